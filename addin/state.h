@@ -1,0 +1,56 @@
+#pragma once
+// The add-in's module-level variables, kept in one place: created at connection,
+// reset with it, so that every connection (and every test) starts clean.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/com/variant.h"
+#include "platform/excel/excel.h"
+
+namespace tv {
+
+struct AddinState {
+    // The host's Application object, kept from connection to disconnection.
+    std::shared_ptr<excel::Application> xlApp;
+    std::u16string excelVersion;  // as the host gave it
+
+    // UI language: two-letter code and its label table split at ";".
+    std::u16string currentLanguage;
+    std::vector<std::u16string> languageEntries;
+    std::vector<std::u16string> screenTips;
+    std::vector<std::u16string> superTips;
+    std::u16string msgNoWorkbook;
+    std::u16string msgListUpdated;
+
+    // The ribbon object given at load, for invalidation (Nothing on the legacy path).
+    com::ObjectPtr ribbon;
+    bool undoEnabled = false;
+    bool redoEnabled = false;
+
+    // Tool keys: one action variable per family, all cleared before every dispatch.
+    std::u16string countToolAction;
+    std::u16string textCleanerAction;
+    std::u16string duplicateCleanerAction;
+    std::u16string dataOrganizerAction;
+
+    // Set by the STOP buttons, cleared and tested by the long-running workers.
+    bool stopRequested = false;
+    // True while the tool dialog is being set up, so its handlers count nothing early.
+    bool dialogInitialising = false;
+
+    // Count results: the last statistics.
+    double wordTotal = 0;
+    double charNoSpaceTotal = 0;
+    double charWithSpaceTotal = 0;
+    long visibleSheets = 0;
+    long hiddenSheets = 0;
+
+    // False once the add-in has been disconnected: late callbacks raise 424.
+    bool connected = false;
+};
+
+AddinState& state();
+void resetState();
+
+}  // namespace tv

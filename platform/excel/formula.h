@@ -1,0 +1,70 @@
+#pragma once
+// The formula engine behind Worksheet.Evaluate, formula cells and validation rules,
+// and the worksheet functions shared with WorksheetFunction.
+// It reads cells through CellSource and costs O(stored cells) over a range: an
+// array over a whole column is never built cell by cell.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/com/variant.h"
+
+namespace excel::formula {
+
+using com::Variant;
+
+constexpr int64_t kMaxRows = 1048576;
+constexpr int64_t kMaxCols = 16384;
+
+// What the evaluator reads from the workbook. Rows and columns are 1-based.
+class CellSource {
+public:
+    virtual ~CellSource() = default;
+    // The value of a cell of the evaluating sheet (Empty when nothing is stored).
+    virtual Variant value(int64_t row, int64_t col) = 0;
+    // Calls fn for every stored cell with a non-empty value inside the rectangle, row by row.
+    virtual void forEachStored(int64_t r1, int64_t c1, int64_t r2, int64_t c2,
+                               const std::function<void(int64_t, int64_t, const Variant&)>& fn) = 0;
+    // A reference to another sheet ("Sheet2!A1"): the source for that sheet, or nullptr (#REF!).
+    virtual CellSource* sheet(std::u16string_view name) { return nullptr; }
+};
+
+// Evaluates a formula ("=A1+1" or "A1+1"; a leading "=" is optional) with relative references
+// taken as written. Never throws for a formula it cannot evaluate: returns an error value
+// (#NAME? for an unknown function, #VALUE! for a syntax it does not know).
+Variant evaluate(std::u16string_view formula, CellSource& src);
+
+// Evaluates a rule written for `anchor` as it applies to `target`: relative references move by
+// the distance between them (a validation rule "=COUNTIF($B:$B,B1)=1" anchored at B1 applied to B7
+// reads B7).
+Variant evaluateAt(std::u16string_view formula, CellSource& src, int64_t anchorRow, int64_t anchorCol,
+                   int64_t targetRow, int64_t targetCol);
+
+// TRIM: removes U+0020 only, ends trimmed and inner runs reduced to one.
+std::u16string trim(std::u16string_view s);
+// CLEAN: removes codes 0-31.
+std::u16string clean(std::u16string_view s);
+
+// COUNTIF criteria: case ignored, * ? ~ wildcards, a leading = <> < > <= >= comparison,
+// numbers against numeric text as the host does. Construction raises com::Error 1004 beyond
+// 255 characters of criteria text.
+class Criteria {
+public:
+    explicit Criteria(const Variant& criteria);
+    bool matches(const Variant& cell) const;
+    bool matchesEmpty() const { return matchesEmpty_; }
+
+private:
+    struct Impl;
+    std::shared_ptr<const Impl> impl_;
+    bool matchesEmpty_ = false;
+};
+
+// COUNTIF over a rectangle, in O(stored cells).
+double countIf(CellSource& src, int64_t r1, int64_t c1, int64_t r2, int64_t c2, const Variant& criteria);
+// COUNTA over a rectangle.
+double countA(CellSource& src, int64_t r1, int64_t c1, int64_t r2, int64_t c2);
+
+}  // namespace excel::formula
