@@ -20,6 +20,8 @@ struct AddinState {
     std::vector<std::u16string> languageEntries;
     std::vector<std::u16string> screenTips;
     std::vector<std::u16string> superTips;
+    // Line 0 of the label table split at ";": the codes that have a line.
+    std::vector<std::u16string> availableLanguages;
     std::u16string msgNoWorkbook;
     std::u16string msgListUpdated;
 
@@ -34,6 +36,10 @@ struct AddinState {
     std::u16string duplicateCleanerAction;
     std::u16string dataOrganizerAction;
 
+    // The legacy menu's event sinks: the last one made, and all of them, kept alive while connected.
+    com::ObjectPtr buttonSink;
+    std::vector<com::ObjectPtr> buttonSinks;
+
     // Set by the STOP buttons, cleared and tested by the long-running workers.
     bool stopRequested = false;
     // True while the tool dialog is being set up, so its handlers count nothing early.
@@ -43,8 +49,12 @@ struct AddinState {
     double wordTotal = 0;
     double charNoSpaceTotal = 0;
     double charWithSpaceTotal = 0;
-    long visibleSheets = 0;
-    long hiddenSheets = 0;
+    long visibleSheetCount = 0;
+    long hiddenSheetCount = 0;
+    // Entry counts: the last duplicate/unique/distinct count.
+    double uniqueCount = 0;
+    double duplicateCount = 0;
+    long distinctCount = 0;
 
     // False once the add-in has been disconnected: late callbacks raise 424.
     bool connected = false;

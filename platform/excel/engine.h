@@ -73,6 +73,12 @@ public:
     virtual void injectFault(const com::Object* target, const std::string& member, int k, long errNumber,
                              bool persistent = false) = 0;
     virtual void clearFaults() = 0;
+
+    // The user's answer when the engine would ask (Sheet.Delete of a sheet with content while
+    // DisplayAlerts is True): true deletes. Without a handler the answer is yes.
+    virtual void setAlertHandler(std::function<bool(const std::u16string& prompt)> handler) = 0;
+    // Add-in workbooks installed through AddIns (open, but not among Workbooks).
+    virtual std::vector<WorkbookPtr> addinWorkbooks() = 0;
 };
 
 }  // namespace excel

@@ -1,0 +1,49 @@
+#pragma once
+// Putting the host into a quiet, fast state around a long tool run, and back.
+//
+// Workers bracket their work with ONE SuspendGuard:
+//
+//     void removeEmptyRows() {
+//         GlobalVariableAndFunctions::SuspendGuard quiet;   // suspends now
+//         ...                                             // any exit, a failure too,
+//     }                                                   // resumes here
+//
+// so that the host is never left with screen updating, events or alerts off or with manual
+// calculation, whatever path the worker takes.
+#include <exception>
+
+namespace GlobalVariableAndFunctions {
+
+// AutoCorrect.ReplaceText := False, DisplayAlerts := False, EnableCancelKey := 2,
+// ScreenUpdating := False, Calculation := manual, EnableEvents := False, in this order.
+// A failing put ends it and goes to the caller (com::Error).
+void suspendExcelUpdates();
+
+// AutoCorrect.ReplaceText := True, DisplayAlerts := True, Calculation := automatic,
+// ScreenUpdating := True, EnableEvents := True, in this order (EnableCancelKey stays 2).
+// Every put is tried even when an earlier one fails, so one refused property does not keep
+// the others off; the first failure is then passed on (com::Error).
+void resumeExcelUpdates();
+
+// Suspends in its constructor, resumes in its destructor (never throws).
+class SuspendGuard {
+public:
+    // Default: a failing suspend is skipped, as the workers skip a failing step; whatever was
+    // switched off is still switched back on at the end. With rethrow, the failure goes to the
+    // caller after the host has been resumed (for callers without an error rule of their own).
+    explicit SuspendGuard(bool rethrow = false);
+    ~SuspendGuard() noexcept;
+    SuspendGuard(const SuspendGuard&) = delete;
+    SuspendGuard& operator=(const SuspendGuard&) = delete;
+
+    // False when the suspend failed part of the way.
+    bool suspended() const noexcept { return suspended_; }
+    // Resumes now instead of at the end of the scope (a second resume is not made).
+    void resume() noexcept;
+
+private:
+    bool suspended_ = false;
+    bool active_ = true;
+};
+
+}  // namespace GlobalVariableAndFunctions

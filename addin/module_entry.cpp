@@ -1,0 +1,168 @@
+// The module's entry points: its class factories and its registration.
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+#include "addin/button_sink.h"
+#include "addin/connect.h"
+#include "addin/registration.h"
+#include "platform/com/error.h"
+#include "platform/com/text.h"
+#include "platform/office/com_addins.h"
+#include "platform/win/module.h"
+#include "platform/win/registry.h"
+
+namespace {
+
+class ConnectFactory : public office::IClassFactory {
+public:
+    com::ObjectPtr CreateInstance() override { return std::make_shared<Connect>(); }
+};
+
+class SinkFactory : public office::IClassFactory {
+public:
+    com::ObjectPtr CreateInstance() override { return std::make_shared<cbTLVN30_QVS>(); }
+};
+
+ConnectFactory g_connectFactory;
+SinkFactory g_sinkFactory;
+
+bool sameClass(std::u16string_view asked, std::u16string_view progId, std::u16string_view clsid) {
+    return asked == progId || com::equalsNoCase(asked, clsid);
+}
+
+// ---- registry writing
+
+struct Key {
+    win::HKEY h = 0;
+    Key(win::HKEY root, const std::u16string& path) {
+        if (win::RegCreateKeyEx(root, path.c_str(), 0, nullptr, win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS,
+                                nullptr, &h, nullptr) != win::ERROR_SUCCESS)
+            throw com::Error(com::errAppDefined, u"Cannot create " + path);
+    }
+    ~Key() { win::RegCloseKey(h); }
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+
+    void text(const char16_t* name, const std::u16string& value) {
+        std::vector<win::BYTE> bytes;
+        for (char16_t c : value) {
+            bytes.push_back(static_cast<win::BYTE>(c & 0xFF));
+            bytes.push_back(static_cast<win::BYTE>(c >> 8));
+        }
+        bytes.push_back(0);
+        bytes.push_back(0);
+        check(win::RegSetValueEx(h, name, 0, win::REG_SZ, bytes.data(), static_cast<win::DWORD>(bytes.size())));
+    }
+    void number(const char16_t* name, win::DWORD value) {
+        win::BYTE bytes[4] = {static_cast<win::BYTE>(value), static_cast<win::BYTE>(value >> 8),
+                              static_cast<win::BYTE>(value >> 16), static_cast<win::BYTE>(value >> 24)};
+        check(win::RegSetValueEx(h, name, 0, win::REG_DWORD, bytes, 4));
+    }
+    static void check(win::LONG rc) {
+        if (rc != win::ERROR_SUCCESS) throw com::Error(com::errAppDefined, u"Cannot write the registration");
+    }
+};
+
+void registerClass(const std::u16string& progId, const std::u16string& clsid, const std::u16string& modulePath) {
+    {
+        Key k(win::HKEY_CLASSES_ROOT, progId);
+        k.text(nullptr, progId);
+    }
+    Key(win::HKEY_CLASSES_ROOT, progId + u"\\CLSID").text(nullptr, clsid);
+    const std::u16string clsidKey = u"CLSID\\" + clsid;
+    Key(win::HKEY_CLASSES_ROOT, clsidKey).text(nullptr, progId);
+    {
+        Key k(win::HKEY_CLASSES_ROOT, clsidKey + u"\\InprocServer32");
+        k.text(nullptr, modulePath);
+        k.text(u"ThreadingModel", u"Apartment");
+    }
+    Key(win::HKEY_CLASSES_ROOT, clsidKey + u"\\ProgID").text(nullptr, progId);
+    Key(win::HKEY_CLASSES_ROOT, clsidKey + u"\\TypeLib").text(nullptr, tv::registration::kTypeLibId);
+}
+
+// The file holding this module (the program itself when the add-in is linked in).
+std::u16string modulePath() {
+    Dl_info info{};
+    std::u16string folder = win::moduleFolder(reinterpret_cast<const void*>(&modulePath));
+    std::string file;
+    if (dladdr(reinterpret_cast<const void*>(&modulePath), &info) && info.dli_fname) file = info.dli_fname;
+    auto slash = file.find_last_of('/');
+    std::u16string name = com::fromUtf8(slash == std::string::npos ? file : file.substr(slash + 1));
+    return folder.empty() ? com::fromUtf8(file) : folder + u"/" + name;
+}
+
+}  // namespace
+
+namespace tv::registration {
+
+std::vector<KeyRef> keys() {
+    return {
+        {win::HKEY_CLASSES_ROOT, Connect::kProgId},
+        {win::HKEY_CLASSES_ROOT, cbTLVN30_QVS::kProgId},
+        {win::HKEY_CLASSES_ROOT, std::u16string(u"CLSID\\") + Connect::kClsid},
+        {win::HKEY_CLASSES_ROOT, std::u16string(u"CLSID\\") + cbTLVN30_QVS::kClsid},
+        {win::HKEY_CLASSES_ROOT, std::u16string(u"TypeLib\\") + kTypeLibId},
+        {win::HKEY_CURRENT_USER, addInKey()},
+    };
+}
+
+std::u16string addInKey() { return std::u16string(office::kAddInsKey) + u"\\" + Connect::kProgId; }
+
+}  // namespace tv::registration
+
+extern "C" {
+
+long DllGetClassObject(const char16_t* clsidOrProgId, office::IClassFactory** out) {
+    if (!out) return office::E_POINTER;
+    *out = nullptr;
+    if (!clsidOrProgId) return office::E_POINTER;
+    std::u16string_view asked(clsidOrProgId);
+    if (sameClass(asked, Connect::kProgId, Connect::kClsid)) {
+        *out = &g_connectFactory;
+        return office::S_OK;
+    }
+    if (sameClass(asked, cbTLVN30_QVS::kProgId, cbTLVN30_QVS::kClsid)) {
+        *out = &g_sinkFactory;
+        return office::S_OK;
+    }
+    return office::CLASS_E_CLASSNOTAVAILABLE;
+}
+
+long DllCanUnloadNow(void) {
+    return Connect::liveObjects() == 0 && cbTLVN30_QVS::liveObjects() == 0 ? office::S_OK : office::S_FALSE;
+}
+
+long DllRegisterServer(void) {
+    using namespace tv::registration;
+    try {
+        const std::u16string path = modulePath();
+        registerClass(Connect::kProgId, Connect::kClsid, path);
+        registerClass(cbTLVN30_QVS::kProgId, cbTLVN30_QVS::kClsid, path);
+        const std::u16string lib = std::u16string(u"TypeLib\\") + kTypeLibId + u"\\1.0";
+        Key(win::HKEY_CLASSES_ROOT, lib).text(nullptr, kTypeLibHelp);
+        Key(win::HKEY_CLASSES_ROOT, lib + u"\\FLAGS").text(nullptr, u"0");
+        Key(win::HKEY_CLASSES_ROOT, lib + u"\\0\\win32").text(nullptr, path);
+        Key(win::HKEY_CLASSES_ROOT, lib + u"\\HELPDIR").text(nullptr, win::moduleFolder(reinterpret_cast<const void*>(&modulePath)));
+        Key addin(win::HKEY_CURRENT_USER, addInKey());
+        addin.text(u"FriendlyName", kFriendlyName);
+        addin.text(u"Description", kDescription);
+        addin.number(u"LoadBehavior", kLoadBehavior);
+        return office::S_OK;
+    } catch (const std::exception&) {
+        DllUnregisterServer();
+        return office::SELFREG_E_CLASS;
+    }
+}
+
+long DllUnregisterServer(void) {
+    bool ok = true;
+    for (const auto& k : tv::registration::keys()) {
+        auto rc = win::RegDeleteTree(k.root, k.path.c_str());
+        if (rc != win::ERROR_SUCCESS && rc != win::ERROR_FILE_NOT_FOUND) ok = false;
+    }
+    return ok ? office::S_OK : office::SELFREG_E_CLASS;
+}
+
+}  // extern "C"

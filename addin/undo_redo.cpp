@@ -1,0 +1,219 @@
+#include "addin/undo_redo.h"
+
+#include <functional>
+
+#include "addin/state.h"
+#include "platform/com/error.h"
+#include "platform/office/ribbon.h"
+
+namespace GlobalVariableAndFunctions {
+
+const char16_t* const kSnapshotNameTooLong =
+    u"Undo needs a sheet name of at most 26 characters. Please rename the sheet and try again. "
+    u"Nothing was changed.";
+const char16_t* const kSnapshotNameTaken =
+    u"A sheet named '%s' already exists, so no Undo copy can be made. Please rename that sheet "
+    u"and try again. Nothing was changed.";
+const char16_t* const kSnapshotFailed =
+    u"The Undo copy of the active sheet could not be made. Nothing was changed.";
+
+namespace {
+
+const std::u16string kUndo = u"_Undo";
+const std::u16string kRedo = u"_Redo";
+
+excel::Application& app() {
+    auto& a = tv::state().xlApp;
+    if (!a) com::raiseError(com::errObjectVariable);
+    return *a;
+}
+
+excel::SheetPtr activeSheet() {
+    auto s = app().ActiveSheet();
+    if (!s) com::raiseError(com::errObjectVariable);
+    return s;
+}
+
+// Runs every step even when one fails.
+void each(std::initializer_list<std::function<void()>> steps) {
+    for (auto& s : steps) com::tryStep(s);
+}
+
+// The host's quiet settings for the snapshot and the swaps, switched back on when the scope
+// ends, on every path (EnableCancelKey stays 2, as after the tools). A refused setting only
+// costs speed, so it is skipped rather than stopping the undo work.
+class QuietScope {
+public:
+    explicit QuietScope(bool statusBar) : statusBar_(statusBar) {
+        each({[] { app().EnableCancelKey(excel::xlErrorHandler); },
+              [this] {
+                  if (statusBar_) app().StatusBar(com::Variant(std::u16string(u"Processing...!")));
+              },
+              [] { app().ScreenUpdating(false); }, [] { app().Calculation(excel::xlCalculationManual); },
+              [] { app().DisplayAlerts(false); }});
+    }
+    ~QuietScope() {
+        each({[] { app().Calculation(excel::xlCalculationAutomatic); },
+              [this] {
+                  if (statusBar_) app().StatusBar(com::Variant(std::u16string(u"Ready")));
+              },
+              [] { app().ScreenUpdating(true); }, [] { app().DisplayAlerts(true); }});
+    }
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+
+private:
+    bool statusBar_;
+};
+
+// A snapshot that is refused for a reason the user can mend; the text is the message.
+class Refused : public com::Error {
+public:
+    explicit Refused(std::u16string message) : com::Error(com::errAppDefined, std::move(message)) {}
+};
+
+bool isHidden(const excel::SheetPtr& s) { return s->Visible() == excel::xlSheetHidden; }
+
+// The first hidden sheet of exactly this name, or nothing.
+excel::SheetPtr hiddenSheetNamed(const std::u16string& name) {
+    for (auto& s : app().Sheets()->items())
+        if (s->Name() == name && isHidden(s)) return s;
+    return nullptr;
+}
+
+// The sheet the host would find under this name (its names ignore case), or nothing.
+excel::SheetPtr sheetTakingName(const std::u16string& name) {
+    try {
+        return app().Sheets()->Item(name);
+    } catch (const com::Error& e) {
+        if (e.number() == com::errSubscript) return nullptr;
+        throw;
+    }
+}
+
+bool sameSheet(const excel::SheetPtr& a, const excel::SheetPtr& b) {
+    if (!a || !b) return false;
+    if (a == b) return true;
+    return a->Name() == b->Name();
+}
+
+std::u16string withName(const char16_t* pattern, const std::u16string& name) {
+    std::u16string text = pattern;
+    auto at = text.find(u"%s");
+    if (at != std::u16string::npos) text.replace(at, 2, name);
+    return text;
+}
+
+void takeSnapshot() {
+    excel::SheetPtr sheet = activeSheet();
+    const std::u16string n = sheet->Name();
+    if (n.size() > kMaxSnapshotSheetName) throw Refused(kSnapshotNameTooLong);
+    const std::u16string undoName = n + kUndo;
+    const std::u16string redoName = n + kRedo;
+
+    // The name the copy will take must be free once our own old snapshots are gone.
+    auto oldUndo = hiddenSheetNamed(undoName);
+    auto oldRedo = hiddenSheetNamed(redoName);
+    if (auto holder = sheetTakingName(undoName); holder && !sameSheet(holder, oldUndo))
+        throw Refused(withName(kSnapshotNameTaken, holder->Name()));
+
+    const int64_t before = app().Sheets()->Count();
+    excel::SheetPtr copy;
+    try {
+        sheet->Copy(sheet);
+        copy = app().ActiveSheet();
+        if (sameSheet(copy, sheet) || app().Sheets()->Count() != before + 1) com::raiseError(com::errAppDefined);
+        // The old snapshots go only once the new copy exists: a failed copy leaves them usable.
+        if (oldUndo) oldUndo->Delete();
+        if (oldRedo) oldRedo->Delete();
+        copy->Name(undoName);
+        copy->Visible(excel::xlSheetHidden);
+        sheet->Activate();
+    } catch (const com::Error&) {
+        if (copy && !sameSheet(copy, sheet)) com::tryStep([&] { copy->Delete(); });
+        com::tryStep([&] { sheet->Activate(); });
+        throw;
+    }
+}
+
+// Swaps `sheet` (named n) with the hidden `stored`; the shown sheet becomes the hidden
+// `parkedName`. A failing step puts back what was done.
+void swap(const excel::SheetPtr& sheet, const std::u16string& n, const excel::SheetPtr& stored,
+          const std::u16string& parkedName) {
+    const std::u16string storedName = stored->Name();
+    sheet->Name(parkedName);
+    try {
+        stored->Name(n);
+    } catch (const com::Error&) {
+        com::tryStep([&] { sheet->Name(n); });
+        throw;
+    }
+    try {
+        // One sheet is made visible before the other is hidden: the workbook keeps a visible one.
+        stored->Visible(excel::xlSheetVisible);
+        sheet->Visible(excel::xlSheetHidden);
+    } catch (const com::Error&) {
+        each({[&] { sheet->Visible(excel::xlSheetVisible); }, [&] { stored->Visible(excel::xlSheetHidden); },
+              [&] { stored->Name(storedName); }, [&] { sheet->Name(n); }});
+        throw;
+    }
+}
+
+bool swapWith(const std::u16string& storedSuffix, const std::u16string& parkedSuffix) {
+    excel::SheetPtr sheet = activeSheet();
+    const std::u16string n = sheet->Name();
+    excel::SheetPtr shown = sheet;
+    bool swapped = false;
+    if (auto stored = hiddenSheetNamed(n + storedSuffix)) {
+        const std::u16string parked = n + parkedSuffix;
+        auto holder = sheetTakingName(parked);
+        // Another sheet holding the parking name (a user's visible "Data_Redo") blocks the swap.
+        if (!holder || sameSheet(holder, sheet)) {
+            swap(sheet, n, stored, parked);
+            shown = stored;
+            swapped = true;
+        }
+    }
+    shown->Activate();
+    return swapped;
+}
+
+}  // namespace
+
+void saveUndoSnapshot() {
+    QuietScope quiet(false);
+    try {
+        takeSnapshot();
+    } catch (const Refused& r) {
+        throw com::Error(r.number(), r.description());
+    } catch (const com::Error& e) {
+        throw com::Error(e.number(), kSnapshotFailed);
+    }
+}
+
+bool undoLastAction() {
+    QuietScope quiet(true);
+    return swapWith(kUndo, kRedo);
+}
+
+bool redoLastAction() {
+    QuietScope quiet(true);
+    return swapWith(kRedo, kUndo);
+}
+
+void setUndoRedoState(bool undo, bool redo) {
+    auto& st = tv::state();
+    st.undoEnabled = undo;
+    st.redoEnabled = redo;
+    auto ribbon = std::dynamic_pointer_cast<office::IRibbonUI>(st.ribbon);
+    com::tryStep([&] {
+        if (!ribbon) com::raiseError(com::errObjectVariable);
+        ribbon->InvalidateControl(u"btnUndo_02");
+    });
+    com::tryStep([&] {
+        if (!ribbon) com::raiseError(com::errObjectVariable);
+        ribbon->InvalidateControl(u"btnRedo_03");
+    });
+}
+
+}  // namespace GlobalVariableAndFunctions

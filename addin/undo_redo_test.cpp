@@ -1,0 +1,244 @@
+#include "addin/undo_redo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "addin/state.h"
+#include "platform/com/error.h"
+#include "platform/com/text.h"
+#include "platform/excel/engine.h"
+#include "platform/office/ribbon.h"
+
+namespace {
+
+namespace G = GlobalVariableAndFunctions;
+
+class UndoRedoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tv::resetState();
+        engine = excel::Engine::create();
+        app = engine->application();
+        tv::state().xlApp = app;
+        book = engine->newWorkbook();
+        book->Sheets()->Item(1)->Name(u"Data");
+        engine->addWorksheet(book, u"Other");
+        write(u"Data", u"before");
+        write(u"Other", u"other");
+        book->Sheets()->Item(u"Data")->Activate();
+    }
+    void TearDown() override { tv::resetState(); }
+
+    excel::WorksheetPtr sheet(const std::u16string& name) {
+        return std::dynamic_pointer_cast<excel::Worksheet>(book->Sheets()->Item(name));
+    }
+    void write(const std::u16string& name, const std::u16string& text) {
+        sheet(name)->Range(u"A1")->Value(com::Variant(text));
+    }
+    // Each sheet in order as "name[ hidden]=A1".
+    std::vector<std::string> layout() {
+        std::vector<std::string> out;
+        for (auto& s : book->Sheets()->items()) {
+            std::string line = com::toUtf8(s->Name());
+            if (s->Visible() != excel::xlSheetVisible) line += " hidden";
+            auto ws = std::dynamic_pointer_cast<excel::Worksheet>(s);
+            line += "=" + com::toUtf8(ws->Range(u"A1")->Value().toText());
+            out.push_back(line);
+        }
+        return out;
+    }
+    std::string active() { return com::toUtf8(app->ActiveSheet()->Name()); }
+    void expectHostOn() {
+        EXPECT_EQ(app->Calculation(), excel::xlCalculationAutomatic);
+        EXPECT_TRUE(app->ScreenUpdating());
+        EXPECT_TRUE(app->DisplayAlerts());
+        EXPECT_EQ(app->EnableCancelKey(), excel::xlErrorHandler);
+    }
+    std::u16string refusal() {
+        try {
+            G::saveUndoSnapshot();
+        } catch (const com::Error& e) {
+            return e.description();
+        }
+        return u"(no failure)";
+    }
+
+    std::shared_ptr<excel::Engine> engine;
+    std::shared_ptr<excel::Application> app;
+    excel::WorkbookPtr book;
+};
+
+using Layout = std::vector<std::string>;
+
+TEST_F(UndoRedoTest, SnapshotIsAHiddenCopyBeforeTheSheet) {
+    G::saveUndoSnapshot();
+    EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=before", "Data=before", "Other=other"}));
+    EXPECT_EQ(active(), "Data");
+    expectHostOn();
+}
+
+TEST_F(UndoRedoTest, UndoRedoUndoAlternatesWithOneSnapshotAtATime) {
+    G::saveUndoSnapshot();
+    write(u"Data", u"after");  // the tool's change
+
+    EXPECT_TRUE(G::undoLastAction());
+    EXPECT_EQ(layout(), (Layout{"Data=before", "Data_Redo hidden=after", "Other=other"}));
+    EXPECT_EQ(active(), "Data");
+    EXPECT_EQ(app->StatusBar().toText(), u"Ready");
+
+    EXPECT_TRUE(G::redoLastAction());
+    EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=before", "Data=after", "Other=other"}));
+    EXPECT_EQ(active(), "Data");
+
+    EXPECT_TRUE(G::undoLastAction());
+    EXPECT_EQ(layout(), (Layout{"Data=before", "Data_Redo hidden=after", "Other=other"}));
+    expectHostOn();
+
+    // Nothing further to undo: the sheet is only activated again.
+    EXPECT_FALSE(G::undoLastAction());
+    EXPECT_EQ(layout(), (Layout{"Data=before", "Data_Redo hidden=after", "Other=other"}));
+}
+
+TEST_F(UndoRedoTest, UndoSetsTheHostQuietThenBackInOrder) {
+    G::saveUndoSnapshot();
+    engine->clearPropertyWrites();
+    G::undoLastAction();
+    std::vector<std::string> writes;
+    for (auto& w : engine->propertyWrites())
+        writes.push_back(w.name + "=" + (w.value.isBool() ? (w.value.asBool() ? "True" : "False")
+                                                          : com::toUtf8(w.value.toText())));
+    EXPECT_EQ(writes, (std::vector<std::string>{"EnableCancelKey=2", "StatusBar=Processing...!", "ScreenUpdating=False",
+                                                "Calculation=-4135", "DisplayAlerts=False", "Calculation=-4105",
+                                                "StatusBar=Ready", "ScreenUpdating=True", "DisplayAlerts=True"}));
+}
+
+TEST_F(UndoRedoTest, SecondRunKeepsOneSnapshotOfTheStateInBetween) {
+    G::saveUndoSnapshot();
+    write(u"Data", u"between");
+    G::saveUndoSnapshot();
+    write(u"Data", u"after");
+    EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=between", "Data=after", "Other=other"}));
+
+    // A run after an undo replaces the redo sheet as well.
+    G::undoLastAction();
+    G::saveUndoSnapshot();
+    EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=between", "Data=between", "Other=other"}));
+}
+
+TEST_F(UndoRedoTest, UndoOnAnotherSheetChangesNothing) {
+    G::saveUndoSnapshot();
+    write(u"Data", u"after");
+    sheet(u"Other")->Activate();
+    const Layout before = layout();
+    EXPECT_FALSE(G::undoLastAction());
+    EXPECT_FALSE(G::redoLastAction());
+    EXPECT_EQ(layout(), before);
+    EXPECT_EQ(active(), "Other");
+    EXPECT_EQ(app->StatusBar().toText(), u"Ready");
+}
+
+TEST_F(UndoRedoTest, VisibleUserSheetsWithSnapshotNamesAreNeverTouched) {
+    engine->addWorksheet(book, u"Data_Undo");
+    write(u"Data_Undo", u"user's");
+    sheet(u"Data")->Activate();
+    const Layout before = layout();
+
+    EXPECT_EQ(refusal(), u"A sheet named 'Data_Undo' already exists, so no Undo copy can be made. Please rename "
+                         u"that sheet and try again. Nothing was changed.");
+    EXPECT_EQ(layout(), before);
+    EXPECT_EQ(active(), "Data");
+    expectHostOn();
+
+    // Nor does undo take the user's sheet for a snapshot.
+    EXPECT_FALSE(G::undoLastAction());
+    EXPECT_EQ(layout(), before);
+}
+
+TEST_F(UndoRedoTest, VisibleUserRedoSheetBlocksTheUndoSwap) {
+    G::saveUndoSnapshot();
+    write(u"Data", u"after");
+    engine->addWorksheet(book, u"Data_Redo");
+    write(u"Data_Redo", u"user's");
+    sheet(u"Data")->Activate();
+    const Layout before = layout();
+    EXPECT_FALSE(G::undoLastAction());
+    EXPECT_EQ(layout(), before);
+    EXPECT_EQ(active(), "Data");
+}
+
+TEST_F(UndoRedoTest, SnapshotNameLengthLimit) {
+    const std::u16string n26 = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    sheet(u"Data")->Name(n26);
+    G::saveUndoSnapshot();
+    EXPECT_EQ(layout(), (Layout{com::toUtf8(n26) + "_Undo hidden=before", com::toUtf8(n26) + "=before", "Other=other"}));
+
+    const std::u16string n27 = n26 + u"a";
+    sheet(u"Other")->Name(n27);
+    sheet(n27)->Activate();
+    const Layout before = layout();
+    EXPECT_EQ(refusal(), G::kSnapshotNameTooLong);
+    EXPECT_EQ(layout(), before);
+    EXPECT_EQ(active(), com::toUtf8(n27));
+    expectHostOn();
+}
+
+TEST_F(UndoRedoTest, FailedSnapshotLeavesNoCopyAndKeepsTheOldOne) {
+    G::saveUndoSnapshot();
+    write(u"Data", u"after");
+    const Layout before = layout();
+
+    engine->injectFault(nullptr, "Worksheet.Copy", 1, com::errAppDefined);
+    EXPECT_EQ(refusal(), G::kSnapshotFailed);
+    EXPECT_EQ(layout(), before);  // the older snapshot is still there to undo
+    EXPECT_EQ(active(), "Data");
+    expectHostOn();
+}
+
+TEST_F(UndoRedoTest, CopyFailingHalfWayIsRemoved) {
+    // Hiding the fresh copy is the first Visible call of a snapshot without older ones.
+    const Layout before = layout();
+    engine->injectFault(nullptr, "Worksheet.Visible", 1, com::errAppDefined);
+    EXPECT_EQ(refusal(), G::kSnapshotFailed);
+    EXPECT_EQ(layout(), before);
+    EXPECT_EQ(active(), "Data");
+    expectHostOn();
+}
+
+class RecordingRibbon : public office::IRibbonUI {
+public:
+    void Invalidate() override { calls.push_back(u"*"); }
+    void InvalidateControl(const std::u16string& id) override {
+        calls.push_back(id);
+        if (failing) com::raiseError(com::errAppDefined);
+    }
+    void InvalidateControlMso(const std::u16string&) override {}
+    void ActivateTab(const std::u16string&) override {}
+    std::vector<std::u16string> calls;
+    bool failing = false;
+};
+
+TEST_F(UndoRedoTest, SetUndoRedoStateSetsFlagsAndInvalidatesBothButtons) {
+    auto ribbon = std::make_shared<RecordingRibbon>();
+    tv::state().ribbon = ribbon;
+    G::setUndoRedoState(true, false);
+    EXPECT_TRUE(tv::state().undoEnabled);
+    EXPECT_FALSE(tv::state().redoEnabled);
+    EXPECT_EQ(ribbon->calls, (std::vector<std::u16string>{u"btnUndo_02", u"btnRedo_03"}));
+
+    // A failing invalidation is skipped; the next one is still asked.
+    ribbon->failing = true;
+    ribbon->calls.clear();
+    EXPECT_NO_THROW(G::setUndoRedoState(false, true));
+    EXPECT_EQ(ribbon->calls, (std::vector<std::u16string>{u"btnUndo_02", u"btnRedo_03"}));
+    EXPECT_FALSE(tv::state().undoEnabled);
+    EXPECT_TRUE(tv::state().redoEnabled);
+
+    // Without a ribbon (the legacy host) only the flags change.
+    tv::state().ribbon = nullptr;
+    EXPECT_NO_THROW(G::setUndoRedoState(true, false));
+    EXPECT_TRUE(tv::state().undoEnabled);
+}
+
+}  // namespace

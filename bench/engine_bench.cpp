@@ -1,0 +1,119 @@
+// The workbook engine on a sheet of a million text cells: the three count formulas,
+// deleting rows one at a time from a walk over a held range, COUNTIF over a column.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/com/text.h"
+#include "platform/excel/engine.h"
+
+namespace {
+
+using namespace excel;
+
+constexpr int64_t kCells = 1000000;
+
+struct Book {
+    std::shared_ptr<Engine> engine = Engine::create();
+    WorkbookPtr wb = engine->newWorkbook();
+    WorksheetPtr ws = std::dynamic_pointer_cast<Worksheet>(wb->Sheets()->Item(1));
+
+    void fill(int64_t n) {
+        com::VArray a;
+        a.rows = n;
+        a.cols = 1;
+        a.data.reserve(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i) {
+            com::Variant v(com::fromUtf8("word " + std::to_string(i % 5000) + "  and more text"));
+            a.data.push_back(std::move(v));
+        }
+        ws->Range(u"A1:A" + com::fromUtf8(std::to_string(n)))->Value(a);
+    }
+};
+
+Book& shared() {
+    static Book book = [] {
+        Book b;
+        b.fill(kCells);
+        return b;
+    }();
+    return book;
+}
+
+void BM_FillMillionTextCells(benchmark::State& state) {
+    for (auto _ : state) {
+        Book b;
+        b.fill(kCells);
+        benchmark::DoNotOptimize(b.ws->UsedRange()->Count());
+    }
+}
+BENCHMARK(BM_FillMillionTextCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CountFormula(benchmark::State& state, const char* formula) {
+    auto& b = shared();
+    std::u16string f = com::fromUtf8(formula);
+    for (auto _ : state) benchmark::DoNotOptimize(b.ws->Evaluate(f));
+}
+BENCHMARK_CAPTURE(BM_CountFormula, words,
+                  "SUM(IF(LEN(TRIM($A$1:$A$1000000))=0,0,LEN(TRIM($A$1:$A$1000000))-"
+                  "LEN(SUBSTITUTE($A$1:$A$1000000,\" \",\"\"))+1))")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CountFormula, charsNoSpaces, "SUM(LEN(SUBSTITUTE($A$1:$A$1000000,\" \",\"\")))")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CountFormula, charsWithSpaces, "SUM(LEN($A$1:$A$1000000))")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CountFormula, wordsWholeColumn,
+                  "SUM(IF(LEN(TRIM($A:$A))=0,0,LEN(TRIM($A:$A))-LEN(SUBSTITUTE($A:$A,\" \",\"\"))+1))")
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CountIfWholeColumn(benchmark::State& state) {
+    auto& b = shared();
+    auto wf = b.engine->application()->WorksheetFunction();
+    auto col = b.ws->Range(u"A:A");
+    for (auto _ : state) benchmark::DoNotOptimize(wf->CountIf(col, u"word 42  and more text"));
+}
+BENCHMARK(BM_CountIfWholeColumn)->Unit(benchmark::kMillisecond);
+
+void BM_CountAWholeSheet(benchmark::State& state) {
+    auto& b = shared();
+    auto wf = b.engine->application()->WorksheetFunction();
+    auto all = b.ws->Cells();
+    for (auto _ : state) benchmark::DoNotOptimize(wf->CountA(all));
+}
+BENCHMARK(BM_CountAWholeSheet)->Unit(benchmark::kMillisecond);
+
+// 100,000 deletions of one entire row each, walking a held range from the bottom up.
+void BM_DeleteRowsFromLiveWalk(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Book b;
+        b.fill(kCells);
+        auto walk = b.ws->Range(u"A1:A1000000");
+        state.ResumeTiming();
+        for (int64_t i = kCells; i >= 1; i -= 10) walk->Item(i)->EntireRow()->Delete();
+        benchmark::DoNotOptimize(walk->Count());
+        state.PauseTiming();
+        if (walk->Count() != kCells - kCells / 10) state.SkipWithError("the walk lost its cells");
+        state.ResumeTiming();
+    }
+    state.counters["deletes"] = kCells / 10;
+}
+BENCHMARK(BM_DeleteRowsFromLiveWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Cells shifted up inside a column of 100,000 next to a second filled column: each
+// deletion moves the cells below it, so this one is linear in them.
+void BM_DeleteCellsShiftUpFromLiveWalk(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Book b;
+        b.fill(100000);
+        b.ws->Range(u"C1:C100000")->Value(u"other");
+        auto walk = b.ws->Range(u"A1:A100000");
+        state.ResumeTiming();
+        for (int64_t i = 100000; i >= 1; i -= 100) walk->Item(i)->Delete(xlShiftUp);
+        benchmark::DoNotOptimize(walk->Count());
+    }
+    state.counters["deletes"] = 1000;
+}
+BENCHMARK(BM_DeleteCellsShiftUpFromLiveWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "platform/win/module.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/com/text.h"
+#include "platform/win/resources.h"
+#include "platform/win/test_util.h"
+
+namespace win {
+namespace {
+
+using testing::TempDir;
+using testing::writeFile;
+
+void functionInTheTestProgram() {}
+
+std::u16string u16path(const std::filesystem::path& p) { return com::fromUtf8(p.string()); }
+
+TEST(ModuleFolder, IsTheFolderOfTheModuleHoldingTheAddress) {
+    // the test program itself
+    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe");
+    EXPECT_EQ(moduleFolder(reinterpret_cast<const void*>(&functionInTheTestProgram)), u16path(exe.parent_path()));
+    // a function of this library: its own file, wherever the library lies
+    std::u16string lib = moduleFolder(reinterpret_cast<const void*>(&moduleFolder));
+    EXPECT_FALSE(lib.empty());
+    EXPECT_TRUE(pathExists(lib));
+    EXPECT_NE(lib.back(), u'/');
+    EXPECT_EQ(moduleFolder(nullptr), u"");
+
+    setModuleFolderOverride(u"/opt/tallyvane");
+    EXPECT_EQ(moduleFolder(reinterpret_cast<const void*>(&functionInTheTestProgram)), u"/opt/tallyvane");
+    setModuleFolderOverride(u"");
+    EXPECT_EQ(moduleFolder(reinterpret_cast<const void*>(&functionInTheTestProgram)), u16path(exe.parent_path()));
+}
+
+TEST(FileTests, FilesFoldersAndLinks) {
+    TempDir dir;
+    writeFile(dir / "Tallyvane QV 3.0.xla", "x");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(dir / "missing", dir / "dangling");
+    std::filesystem::create_symlink(dir / "Tallyvane QV 3.0.xla", dir / "link");
+    struct Case {
+        std::u16string path;
+        bool exists, file;
+    } cases[] = {
+        {u16path(dir / "Tallyvane QV 3.0.xla"), true, true},
+        {u16path(dir.path()) + u"\\Tallyvane QV 3.0.xla", true, true},
+        {u16path(dir / "sub"), true, false},
+        {u16path(dir / "nothing"), false, false},
+        {u16path(dir / "dangling"), false, false},
+        {u16path(dir / "link"), true, true},
+        {u"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pathExists(c.path), c.exists) << com::toUtf8(c.path);
+        EXPECT_EQ(isRegularFile(c.path), c.file) << com::toUtf8(c.path);
+    }
+    EXPECT_EQ(nativePath(u"C:\\a\\b"), "C:/a/b");
+}
+
+class ResourcesTest : public ::testing::Test {
+protected:
+    void TearDown() override { clearResources(); }
+};
+
+TEST_F(ResourcesTest, FoundByTypeIdAndLanguage) {
+    registerResource(u"CUSTOM", 106, LANG_EN_US, {0xFF, 0xFE, 'E', 0});
+    registerResource(RT_BITMAP, 101, LANG_EN_US, std::vector<std::uint8_t>(1784, 1));
+    registerResource(RT_BITMAP, 112, LANG_NEUTRAL, std::vector<std::uint8_t>(556, 2));
+
+    auto table = findResource(u"custom", 106, LANG_EN_US);  // type names ignore case
+    ASSERT_TRUE(table);
+    EXPECT_EQ(*table, (std::vector<std::uint8_t>{0xFF, 0xFE, 'E', 0}));
+    EXPECT_EQ(findResource(RT_BITMAP, 101, LANG_EN_US)->size(), 1784u);
+    EXPECT_EQ(findResource(RT_BITMAP, 112, LANG_EN_US)->size(), 556u);  // a neutral one serves every language
+    EXPECT_EQ(findResource(u"CUSTOM", 106, LANG_NEUTRAL)->size(), 4u);   // neutral asks for any
+
+    EXPECT_FALSE(findResource(u"CUSTOM", 106, 1081));  // no Hindi copy
+    EXPECT_FALSE(findResource(u"CUSTOM", 107, LANG_EN_US));
+    EXPECT_FALSE(findResource(RT_BITMAP, 106, LANG_EN_US));
+    EXPECT_FALSE(findResource(u"OTHER", 106, LANG_EN_US));
+    EXPECT_FALSE(findResource(RT_RCDATA, 106, LANG_EN_US));
+
+    registerResource(u"Custom", 106, LANG_EN_US, {1});  // replaces
+    EXPECT_EQ(*findResource(u"CUSTOM", 106, LANG_EN_US), std::vector<std::uint8_t>{1});
+    clearResources();
+    EXPECT_FALSE(findResource(RT_BITMAP, 101, LANG_EN_US));
+}
+
+}  // namespace
+}  // namespace win

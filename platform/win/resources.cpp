@@ -1,0 +1,74 @@
+#include "platform/win/resources.h"
+
+#include <mutex>
+
+#include "platform/com/text.h"
+
+namespace win {
+
+namespace {
+
+struct Entry {
+    int typeNumber;
+    std::u16string typeName;  // upper case, as Windows keeps resource names
+    int id;
+    int language;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct Table {
+    std::mutex mutex;
+    std::vector<Entry> entries;  // in the order registered
+};
+
+Table& table() {
+    static Table t;
+    return t;
+}
+
+std::u16string upperName(std::u16string_view s) {
+    std::u16string u(s);
+    for (auto& c : u)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
+    return u;
+}
+
+bool sameType(const Entry& e, const ResourceType& t) {
+    if (!t.name.empty()) return e.typeNumber == 0 && e.typeName == upperName(t.name);
+    return e.typeName.empty() && e.typeNumber == t.number;
+}
+
+}  // namespace
+
+void registerResource(const ResourceType& type, int id, int language, std::vector<std::uint8_t> bytes) {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    for (auto& e : t.entries) {
+        if (sameType(e, type) && e.id == id && e.language == language) {
+            e.bytes = std::move(bytes);
+            return;
+        }
+    }
+    t.entries.push_back(Entry{type.name.empty() ? type.number : 0, upperName(type.name), id, language, std::move(bytes)});
+}
+
+void clearResources() {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    t.entries.clear();
+}
+
+std::optional<std::vector<std::uint8_t>> findResource(const ResourceType& type, int id, int language) {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    const Entry* neutral = nullptr;
+    for (const auto& e : t.entries) {
+        if (!sameType(e, type) || e.id != id) continue;
+        if (language == LANG_NEUTRAL || e.language == language) return e.bytes;
+        if (e.language == LANG_NEUTRAL && !neutral) neutral = &e;
+    }
+    if (neutral) return neutral->bytes;
+    return std::nullopt;
+}
+
+}  // namespace win

@@ -1,0 +1,83 @@
+#include "platform/win/shell.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "platform/com/text.h"
+
+extern char** environ;
+
+namespace win {
+
+namespace {
+
+std::mutex& hookMutex() {
+    static std::mutex m;
+    return m;
+}
+
+ShellOpenHook& hook() {
+    static ShellOpenHook h;
+    return h;
+}
+
+bool hasScheme(std::u16string_view a, std::u16string_view scheme) {
+    return a.size() > scheme.size() && com::equalsNoCase(a.substr(0, scheme.size()), scheme);
+}
+
+}  // namespace
+
+bool isOpenableWebAddress(std::u16string_view address) {
+    std::u16string_view rest;
+    if (hasScheme(address, u"http://")) rest = address.substr(7);
+    else if (hasScheme(address, u"https://")) rest = address.substr(8);
+    else return false;
+    // A host must follow; no blanks or control characters anywhere, so the
+    // opener gets one plain address and nothing it could take as an option.
+    if (rest.empty() || rest.front() == u'/' || rest.front() == u'?' || rest.front() == u'#') return false;
+    for (char16_t c : address)
+        if (c <= 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+void setShellOpenHook(ShellOpenHook h) {
+    std::lock_guard lock(hookMutex());
+    hook() = std::move(h);
+}
+
+std::intptr_t ShellExecute(std::intptr_t, const char16_t* lpOperation, const char16_t* lpFile, const char16_t*,
+                           const char16_t*, int) {
+    std::u16string_view verb = lpOperation ? lpOperation : u"";
+    if (!verb.empty() && !com::equalsNoCase(verb, u"open")) return SE_ERR_NOASSOC;
+    std::u16string address = lpFile ? lpFile : u"";
+    if (!isOpenableWebAddress(address)) return SE_ERR_ACCESSDENIED;
+    ShellOpenHook recorder;
+    {
+        std::lock_guard lock(hookMutex());
+        recorder = hook();
+    }
+    if (recorder) {
+        recorder(address);
+        return 42;
+    }
+    std::string url = com::toUtf8(address);
+    char program[] = "xdg-open";
+    char* argv[] = {program, url.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return SE_ERR_FNF;
+    // The opener returns at once or hands over to the browser; reap it so it
+    // leaves no zombie, without making the caller wait.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return 42;
+}
+
+}  // namespace win

@@ -1,0 +1,95 @@
+#include "platform/win/shell.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/com/text.h"
+#include "platform/win/test_util.h"
+
+namespace win {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setShellOpenHook([this](const std::u16string& a) { opened.push_back(a); });
+    }
+    void TearDown() override { setShellOpenHook(nullptr); }
+    std::vector<std::u16string> opened;
+};
+
+TEST_F(ShellTest, OpensOnlyWebAddresses) {
+    struct Case {
+        const char16_t* verb;
+        const char16_t* file;
+        std::intptr_t result;  // 0: success (> 32)
+    } cases[] = {
+        {u"Open", u"http://www.example.com/", 0},
+        {u"open", u"https://example.com/userfeedback.html?x=1#top", 0},
+        {nullptr, u"HTTPS://example.com", 0},
+        {u"", u"http://127.0.0.1:8080/TVZ2.txt", 0},
+        {u"Open", u"file:///etc/passwd", SE_ERR_ACCESSDENIED},
+        {u"Open", u"/usr/bin/xterm", SE_ERR_ACCESSDENIED},
+        {u"Open", u"C:\\Windows\\notepad.exe", SE_ERR_ACCESSDENIED},
+        {u"Open", u"javascript:alert(1)", SE_ERR_ACCESSDENIED},
+        {u"Open", u"mailto:someone@example.com", SE_ERR_ACCESSDENIED},
+        {u"Open", u"http://", SE_ERR_ACCESSDENIED},
+        {u"Open", u"http:///etc/passwd", SE_ERR_ACCESSDENIED},
+        {u"Open", u"http://example.com/a b", SE_ERR_ACCESSDENIED},
+        {u"Open", u"http://example.com/\n--help", SE_ERR_ACCESSDENIED},
+        {u"Open", u"--version", SE_ERR_ACCESSDENIED},
+        {u"Open", u"", SE_ERR_ACCESSDENIED},
+        {u"Open", nullptr, SE_ERR_ACCESSDENIED},
+        {u"print", u"http://www.example.com/", SE_ERR_NOASSOC},
+        {u"runas", u"http://www.example.com/", SE_ERR_NOASSOC},
+    };
+    std::vector<std::u16string> expected;
+    for (const auto& c : cases) {
+        std::intptr_t r = ShellExecute(0, c.verb, c.file, u"", u"", SW_SHOWNORMAL);
+        std::string what = c.file ? com::toUtf8(c.file) : "(null)";
+        if (c.result == 0) {
+            EXPECT_GT(r, 32) << what;
+            expected.push_back(c.file);
+        } else {
+            EXPECT_EQ(r, c.result) << what;
+        }
+    }
+    EXPECT_EQ(opened, expected) << "refused addresses must not reach the opener";
+}
+
+// Without the hook, the opener is started directly: the address reaches it as
+// one argument, with nothing a command shell would act on.
+TEST(ShellLaunch, StartsTheOpenerWithTheAddressAsOneArgument) {
+    TempDir dir;
+    auto record = dir / "args.txt";
+    writeFile(dir / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" +
+                                    record.string() + ".part\" && mv \"" + record.string() + ".part\" \"" +
+                                    record.string() + "\"\n");
+    ::chmod((dir / "xdg-open").c_str(), 0755);
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir.path().string() + ":/usr/bin:/bin").c_str(), 1);
+
+    const char16_t* address = u"https://example.com/?q=a;b&c=`id`|$HOME'x\"";
+    std::intptr_t r = ShellExecute(0, u"Open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    EXPECT_GT(r, 32);
+    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readFile(record), "[" + com::toUtf8(address) + "]\n");
+
+    // no opener to start
+    ::setenv("PATH", dir.path().string().c_str(), 1);
+    std::filesystem::remove(dir / "xdg-open");
+    EXPECT_EQ(ShellExecute(0, u"Open", u"https://example.com/", nullptr, nullptr, SW_SHOWNORMAL), SE_ERR_FNF);
+    ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace win
