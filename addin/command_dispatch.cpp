@@ -141,16 +141,15 @@ void runCommand(const Command& c, bool fromRibbon) {
         break;
     case Entry::Undo:
         tv::noteDispatch(u"GlobalVariableAndFunctions.undoLastAction");
-        GlobalVariableAndFunctions::undoLastAction();
-        if (fromRibbon) {
+        // An Undo that found no snapshot leaves the ribbon as it was.
+        if (GlobalVariableAndFunctions::undoLastAction() && fromRibbon) {
             tv::noteDispatch(u"GlobalVariableAndFunctions.setUndoRedoState", u"False,True");
             GlobalVariableAndFunctions::setUndoRedoState(false, true);
         }
         break;
     case Entry::Redo:
         tv::noteDispatch(u"GlobalVariableAndFunctions.redoLastAction");
-        GlobalVariableAndFunctions::redoLastAction();
-        if (fromRibbon) {
+        if (GlobalVariableAndFunctions::redoLastAction() && fromRibbon) {
             tv::noteDispatch(u"GlobalVariableAndFunctions.setUndoRedoState", u"True,False");
             GlobalVariableAndFunctions::setUndoRedoState(true, false);
         }

@@ -160,10 +160,8 @@ TEST_F(DispatchTest, EveryIdAndEveryTagReachesItsEntryWithItsActionString) {
             ASSERT_FALSE(calls.empty() && row.procedure);
             std::vector<DispatchCall> want;
             if (row.procedure) want.push_back({row.procedure, row.action});
-            const std::u16string tag = row.tag;
-            if ((tag == u"TLVN30_UNDO" || tag == u"TLVN30_REDO") && !byMenu)
-                want.push_back({u"GlobalVariableAndFunctions.setUndoRedoState",
-                                tag == u"TLVN30_UNDO" ? u"False,True" : u"True,False"});
+            // Undo and Redo find no snapshot here, so the ribbon state is left alone.
+            for (const auto& c : calls) EXPECT_NE(c.procedure, u"GlobalVariableAndFunctions.setUndoRedoState");
             // What the dispatcher called first, and nothing from the earlier command.
             EXPECT_EQ(std::vector<DispatchCall>(calls.begin(), calls.begin() + std::min(calls.size(), want.size())),
                       want);
