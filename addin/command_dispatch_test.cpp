@@ -190,19 +190,22 @@ TEST_F(DispatchTest, RibbonAboutWithoutWorkbookShowsTheMessageThenTheWindow) {
     engine = excel::Engine::create();
     startHost(u"16.0", false);
     std::size_t callsWhileMessageShown = 99;
-    user.call([&] { callsWhileMessageShown = calls.size(); }).click(u"frmAlert", u"CommandButton1");
+    user.call([&] { callsWhileMessageShown = calls.size(); })
+        .click(u"frmAlert", u"CommandButton1")
+        .click(u"frmWC", u"CommandButton3");
     ribbon()->press(u"btnAbout_55");
     EXPECT_EQ(callsWhileMessageShown, 0u);
     EXPECT_EQ(seen.events, (std::vector<std::string>{"shown frmAlert: Please Add a Workbook or Open a File",
-                                                     "closed frmAlert"}));
+                                                     "closed frmAlert", "shown frmWC", "closed frmWC"}));
     EXPECT_EQ(calls, (std::vector<DispatchCall>{{u"frmWC", u""}}));
 }
 
 TEST_F(DispatchTest, MenuAboutWithoutWorkbookShowsTheWindowAtOnce) {
     engine = excel::Engine::create();
     startHost(u"11.0", false);
+    user.click(u"frmWC", u"CommandButton3");
     EXPECT_TRUE(clickTag(u"TLVN30_ABOUT"));
-    EXPECT_TRUE(seen.events.empty());
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"shown frmWC", "closed frmWC"}));
     EXPECT_EQ(calls, (std::vector<DispatchCall>{{u"frmWC", u""}}));
 }
 

@@ -78,6 +78,8 @@ public:
     // btnEn_Click ... btnEs_Click: the toggle of one language code ("En", "Hi", ...).
     void languageButton_Click(const std::u16string& code, const std::u16string& controlId, bool isPressed);
     void btnUpdateLanguageList_Click(const std::u16string& controlId);
+    // The ids of the toggles a language toggle refreshes: all but its own, set by every click.
+    std::vector<std::u16string> otherLanguageButtons;
     void remMenuBar();
     void txtRemoverMB_Add();
 

@@ -99,8 +99,7 @@ void BM_DeleteRowsFromLiveWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteRowsFromLiveWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Cells shifted up inside a column of 100,000 next to a second filled column: each
-// deletion moves the cells below it, so this one is linear in them.
+// Cells shifted up inside a column of 100,000 next to a second filled column.
 void BM_DeleteCellsShiftUpFromLiveWalk(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,5 +114,74 @@ void BM_DeleteCellsShiftUpFromLiveWalk(benchmark::State& state) {
     state.counters["deletes"] = 1000;
 }
 BENCHMARK(BM_DeleteCellsShiftUpFromLiveWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1,000 single cells shifted up inside a column of a million next to a second filled
+// column, walking a held range from the bottom up (what removing duplicates or empty
+// cells with "shift up" does).
+void BM_DeleteCellsShiftUpMillionBesideColumn(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Book b;
+        b.fill(kCells);
+        b.ws->Range(u"C1:C1000000")->Value(u"other");
+        auto walk = b.ws->Range(u"A1:A1000000");
+        state.ResumeTiming();
+        for (int64_t i = kCells; i >= 1; i -= 1000) walk->Item(i)->Delete(xlShiftUp);
+        benchmark::DoNotOptimize(walk->Count());
+        state.PauseTiming();
+        if (walk->Count() != kCells - 1000) state.SkipWithError("the walk lost its cells");
+        state.ResumeTiming();
+    }
+    state.counters["deletes"] = 1000;
+}
+BENCHMARK(BM_DeleteCellsShiftUpMillionBesideColumn)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 10,000 entire rows deleted from two filled columns of a million.
+void BM_DeleteEntireRowsTwoColumns(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Book b;
+        b.fill(kCells);
+        b.ws->Range(u"C1:C1000000")->Value(u"other");
+        auto walk = b.ws->Range(u"A1:A1000000");
+        state.ResumeTiming();
+        for (int64_t i = kCells; i >= 1; i -= 100) walk->Item(i)->EntireRow()->Delete();
+        benchmark::DoNotOptimize(walk->Count());
+    }
+    state.counters["deletes"] = kCells / 100;
+}
+BENCHMARK(BM_DeleteEntireRowsTwoColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1,000 single cells shifted left in rows of three filled columns of a million.
+void BM_DeleteCellsShiftLeftThreeColumns(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Book b;
+        b.fill(kCells);
+        b.ws->Range(u"B1:B1000000")->Value(u"second");
+        b.ws->Range(u"C1:C1000000")->Value(u"third");
+        state.ResumeTiming();
+        for (int64_t i = kCells; i >= 1; i -= 1000)
+            b.ws->Range(u"B" + com::fromUtf8(std::to_string(i)))->Delete(xlShiftToLeft);
+        benchmark::DoNotOptimize(b.ws->UsedRange()->Count());
+    }
+    state.counters["deletes"] = 1000;
+}
+BENCHMARK(BM_DeleteCellsShiftLeftThreeColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Half of a column of a million shifted left in one step, next to two filled columns.
+void BM_DeleteTallBandShiftLeft(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Book b;
+        b.fill(kCells);
+        b.ws->Range(u"B1:B1000000")->Value(u"second");
+        b.ws->Range(u"C1:C1000000")->Value(u"third");
+        state.ResumeTiming();
+        b.ws->Range(u"A1:A500000")->Delete(xlShiftToLeft);
+        benchmark::DoNotOptimize(b.ws->UsedRange()->Count());
+    }
+}
+BENCHMARK(BM_DeleteTallBandShiftLeft)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,9 +1,24 @@
 #pragma once
 // Data organizer: the entry procedure and the workers that YES runs.
+//
+// callDataOrganizer lays out frmMain's confirmation page for one of twelve action strings,
+// stores the tool key in dataOrganizerAction and shows the dialog. YES then calls one of the
+// dispatchers below. The four compact-data dispatchers bracket their worker with the host
+// suspended (SuspendGuard) and read the page's options once, before the worker runs.
+//
+// Every worker ends the same way on every path, a failure of the host included: the dialog
+// unloaded, the result shown in frmAlert without waiting ("Total  0 ..." when nothing was
+// done), the host resumed by the dispatcher's guard.
+#include <cstdint>
 #include <string>
 
+#include "platform/excel/excel.h"
+
 namespace DataOrganizer_Module {
+
 void callDataOrganizer(const std::u16string& action);
+
+// ---- what YES calls
 void removeEmptyRows();                   // "DataOrganizer1"
 void removeEmptyCols();                   // "DataOrganizer2"
 void removeEmptySheets();                 // "DataOrganizer3" (no snapshot)
@@ -13,4 +28,17 @@ void colorEveryNthRow();                  // "DataOrganizer9"
 void colorDupCells();                     // "DataOrganizer10"
 void colorUnqCells();                     // "DataOrganizer11"
 void transposeColToTable();               // "DataOrganizer12"
+
+// ---- the compact-data workers (the dispatchers above choose one by the page's option)
+// Empties the constants of `cells` that hold nothing but spaces (U+0020); formulas, error
+// values and every other text stay. "Analyzing..." progress over `total`, STOP honoured.
+// Returns the number of cells walked.
+int64_t cleanWhiteSpaceCells(int64_t total, const excel::RangePtr& cells);
+void delEntireBlankRows();
+void delEmptyCellsShift(long shift);  // excel::xlUp or excel::xlToLeft
+void delRowsWithEmptyCell();
+void delEmptyColumns();
+void delEmptySheets();
+void delObjects();
+
 }  // namespace DataOrganizer_Module

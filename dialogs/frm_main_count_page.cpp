@@ -41,7 +41,6 @@ void frmMain::applyCountPageTexts() {
 void frmMain::autoCountOnLayout() {
     if (dialogMoving) return;
     if (!chkAllowAutoCount->Value()) return;
-    // Three independent tests, as the scope may in principle change during a count.
     if (optActiveSheet->Value()) CountTool_Module::countStatsActiveSheet();
     if (optActiveWorkbook->Value()) CountTool_Module::countStatsAllSheets();
     if (optSelectedCells->Value()) CountTool_Module::countStatsSelectedCells();

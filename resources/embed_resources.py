@@ -27,6 +27,15 @@ def transform(text, encoding, newlines, suffix):
     return data
 
 
+def bitmap(data, newlines, suffix):
+    """A bitmap resource is the file without its 14-byte file header, as Windows keeps it."""
+    if newlines != "none" or suffix != "none":
+        raise ValueError("a bitmap takes NEWLINES none and SUFFIX none")
+    if len(data) < 54 or data[:2] != b"BM":
+        raise ValueError("not a bitmap file")
+    return data[14:]
+
+
 def main(manifest, source_dir, output):
     entries = []
     with open(manifest, encoding="utf-8") as f:
@@ -38,11 +47,15 @@ def main(manifest, source_dir, output):
             if len(fields) != 7:
                 sys.exit(f"{manifest}:{number}: expected TYPE ID LANGUAGE FILE ENCODING NEWLINES SUFFIX")
             rtype, rid, lang, name, encoding, newlines, suffix = fields
-            with open(f"{source_dir}/{name}", encoding="utf-8") as src:
-                try:
-                    data = transform(src.read(), encoding, newlines, suffix)
-                except ValueError as e:
-                    sys.exit(f"{name}: {e}")
+            try:
+                if encoding == "bmp":
+                    with open(f"{source_dir}/{name}", "rb") as src:
+                        data = bitmap(src.read(), newlines, suffix)
+                else:
+                    with open(f"{source_dir}/{name}", encoding="utf-8") as src:
+                        data = transform(src.read(), encoding, newlines, suffix)
+            except ValueError as e:
+                sys.exit(f"{name}: {e}")
             entries.append((rtype, int(rid), int(lang), name, data))
 
     out = ["// Generated from resources/resources.txt by resources/embed_resources.py: do not edit.",

@@ -461,8 +461,9 @@ void runFrame(Family family, const std::u16string& code) {
             showModeless(message);
         }();
 
-        // Whatever the path, the formerly active cell is the selection again.
-        if (!address.empty()) com::tryStep([&] {
+        // Whatever the path, the formerly active cell is the selection again; but a refused
+        // input leaves the dialog open for another try on the same selection.
+        if (!address.empty() && !refused) com::tryStep([&] {
             auto ws = std::dynamic_pointer_cast<excel::Worksheet>(app()->ActiveSheet());
             if (ws) ws->Range(address)->Select();
         });

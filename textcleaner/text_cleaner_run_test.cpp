@@ -78,6 +78,10 @@ const RunRow kUserDefinedRuns[] = {
     {"TypedSet", kUserDefined, {typeIn(u"txtUserDefinedChars", u"ai")}, kSymbols,
      {"'[b]c{d}#e\u20AC\u00A3\\`f'", "'x\ty\u0001z[1]'", "'pln'", "';b'", "number 7"},
      u"All User Defined Characters Removed from Selected Cells!"},
+    // Nothing to remove: no cell is rewritten, the formula stays a formula.
+    {"EmptySet", kUserDefined, {typeIn(u"txtUserDefinedChars", u"")}, kSymbols,
+     {"'a[b]c{d}#e\u20AC\u00A3\\`f'", "'x\ty\u0001z[1]'", "'plain'", "formula =\"a;\"&\"b\"", "number 7"},
+     u"All User Defined Characters Removed from Selected Cells!"},
     {"NonPrintable", kUserDefined, {typeIn(u"txtUserDefinedChars", u"ai"), tick(u"CheckBox5", true)}, kSymbols,
      {"'a[b]c{d}#e\u20AC\u00A3\\`f'", "'xyz[1]'", "'plain'", "formula =\"a;\"&\"b\"", "number 7"},
      u"All User Defined Characters Removed from Selected Cells!"},
@@ -186,6 +190,7 @@ TEST_P(RefusedInput, IsReportedBeforeAnyCellAndTheDialogStaysOpen) {
     const Refusal& r = GetParam();
     column({u"Name:Ann:Lee", u"=\"a:\"&\"b\""});
     ws()->Range(u"A1:A2")->Select();
+    std::string selectionAfterAlert;
     const Lines before = sheetContent();
     std::u16string shown;
     user.then(typeIn(r.box, r.text));
@@ -199,10 +204,13 @@ TEST_P(RefusedInput, IsReportedBeforeAnyCellAndTheDialogStaysOpen) {
         // Back on the page: YES can be pressed again.
         EXPECT_TRUE(frmMain::get()->cmdYes->isUsable());
         EXPECT_FALSE(frmMain::get()->CommandButton9->Visible());
+        auto sel = std::dynamic_pointer_cast<excel::Range>(engine->application()->Selection());
+        selectionAfterAlert = sel ? com::toUtf8(sel->Address()) : "";
     }));
     user.click(u"frmMain", u"cmdNo");
     dispatchId(r.id);
     EXPECT_EQ(shown, r.message);
+    EXPECT_EQ(selectionAfterAlert, "$A$1:$A$2");  // a second YES works on the same cells
     EXPECT_EQ(sheetContent(), before);
     EXPECT_EQ(user.pendingActions(), 0u);
     EXPECT_EQ(engine->application()->Calculation(), excel::xlCalculationAutomatic);

@@ -227,7 +227,7 @@ void CellStore::shiftUp(const Rect& band) {
     int64_t k = band.rows();
     int64_t idR2 = rows_.idOf(band.r2);
     struct Moved {
-        int64_t row;
+        int64_t rowId;  // where it goes
         int64_t colId;
         Cell cell;
     };
@@ -237,17 +237,22 @@ void CellStore::shiftUp(const Rect& band) {
         auto lo = colLower(row, ic1);
         auto hi = lo;
         bool below = it->first > idR2;
-        int64_t logical = below ? rows_.logicalOf(it->first) : 0;
+        int64_t dest = below && lo != row.end() && lo->first <= ic2 ? rows_.stepBack(it->first, k) : 0;
         while (hi != row.end() && hi->first <= ic2) {
-            if (below) moved.push_back({logical - k, hi->first, std::move(hi->second)});
+            if (below) moved.push_back({dest, hi->first, std::move(hi->second)});
             removed(hi->first);
             ++hi;
         }
         row.erase(lo, hi);
         it = row.empty() ? map_.erase(it) : std::next(it);
     }
+    // destinations rise with the sources: walk the rows once instead of searching each
+    auto hint = map_.lower_bound(rows_.idOf(band.r1));
     for (auto& m : moved) {
-        Row& row = map_[rows_.idOf(m.row)];
+        int64_t id = m.rowId;
+        while (hint != map_.end() && hint->first < id) ++hint;
+        if (hint == map_.end() || hint->first != id) hint = map_.emplace_hint(hint, id, Row{});
+        Row& row = hint->second;
         auto jt = colLower(row, m.colId);
         row.insert(jt, {m.colId, std::move(m.cell)});
         added(m.colId);

@@ -42,6 +42,13 @@ public:
     int64_t idOf(int64_t logical) const;  // 1 <= logical <= size
     int64_t logicalOf(int64_t id) const;  // id must be alive
     void erase(int64_t first, int64_t count);
+    // The id `k` lines before the alive `id` (without a search from the top).
+    int64_t stepBack(int64_t id, int64_t k) const {
+        if (identity_) return id - k;
+        while (k > 0)
+            if (alive_[static_cast<size_t>(--id)]) --k;
+        return id;
+    }
 
 private:
     void ensureCapacity(int64_t ids);

@@ -1,0 +1,40 @@
+#pragma once
+// What the colouring, case and transpose runs share besides organizer_common.h.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/com/variant.h"
+
+namespace DataOrganizer_Module {
+
+// Remembers the active cell when a run starts and selects it again when the run's scope ends,
+// so that the selection afterwards is that one cell. Declare it after the SuspendGuard: the
+// cell is selected before the host is resumed. Never throws.
+class KeepActiveCell {
+public:
+    KeepActiveCell();
+    ~KeepActiveCell() noexcept;
+    KeepActiveCell(const KeepActiveCell&) = delete;
+    KeepActiveCell& operator=(const KeepActiveCell&) = delete;
+
+private:
+    std::u16string address_;
+};
+
+// The page's row field as a whole number of at least `minimum` ("3", " 4 ", "2.0"); nothing
+// for a fraction, a text that is no number, a smaller number or one beyond 32 bits.
+std::optional<long> wholeNumberAtLeast(std::u16string_view text, long minimum);
+
+// The palette's chosen colour: lblMainColor's Tag, read anew at every colouring step so that
+// a swatch clicked during a run applies from then on. 424 when the dialog is not loaded.
+com::Variant chosenColor();
+
+// The row field's text; 424 when the dialog is not loaded.
+std::u16string rowFieldText();
+
+// Writes a count into the page's count line when the dialog is loaded.
+void showSelectedCount(int64_t n);
+
+}  // namespace DataOrganizer_Module

@@ -1,0 +1,131 @@
+// Removing what sits at the empty cells of one selected column: the cells themselves (the
+// rest shifted up or left) or their entire rows.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dataorganizer/compact_data.h"
+#include "dataorganizer/data_organizer_module.h"
+#include "dataorganizer/organizer_common.h"
+#include "dialogs/frm_main.h"
+#include "platform/com/error.h"
+
+namespace DataOrganizer_Module {
+
+namespace {
+
+enum class Cut { EntireRow, ShiftUp, ShiftLeft };
+
+std::u16string oneCallMessage(Cut cut, int64_t n) {
+    if (cut == Cut::EntireRow) return u"Total " + decimal(n) + u" Rows Removed Where Cells Found Empty!";
+    return u"Total " + decimal(n) + u" Empty Cells Removed & Rest Shifted!";
+}
+
+std::u16string walkMessage(Cut cut, int64_t n) {
+    switch (cut) {
+        case Cut::EntireRow: return u"Total  " + decimal(n) + u"  Rows Removed Where Cells Found Empty!";
+        case Cut::ShiftUp: return u"Total  " + decimal(n) + u"  Empty Cells Removed & Rest Shifted Upwards!";
+        case Cut::ShiftLeft: break;
+    }
+    return u"Total " + decimal(n) + u" Empty Cells Removed & Rest Shifted!";
+}
+
+// The sheet rows of the column's empty cells, top-down, as they are before anything is
+// deleted. Each of them is deleted once, whatever moves into its place.
+std::vector<int64_t> emptyRows(const excel::RangePtr& column) {
+    std::vector<int64_t> rows;
+    if (column->Count() == 1) {
+        // A single cell would stand for the whole sheet in SpecialCells.
+        if (holdsNothing(column)) rows.push_back(column->Row());
+        return rows;
+    }
+    std::vector<Block> blanks;
+    com::tryStep([&] { blanks = blocksOf(column->SpecialCells(excel::xlCellTypeBlanks)); });  // none: 1004
+    for (const auto& b : blanks)
+        for (int64_t r = b.r1; r <= b.r2; ++r) rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void removeAtEmptyCells(Cut cut) {
+    const PageOptions o = readPageOptions();
+    int64_t removed = 0;
+    startStoppableRun();
+    ProgressLine progress(u"Removing...");
+    try {
+        auto ws = activeWorksheet();
+        auto wf = app()->WorksheetFunction();
+        if (wf->CountA(ws->Cells()) == 0) {
+            finishRun(u"Active Sheet is totally Empty!");
+            return;
+        }
+        excel::RangePtr selection = selectionRange();
+        // One column, one area: a walk down one column never reaches beyond the selection.
+        if (selection->Areas()->Count() > 1 || selection->ColumnsCount() > 1) {
+            finishRun(u"Please Select Single Column!");
+            return;
+        }
+        // The column down to the used range's last row: below it every cell is empty already
+        // (deleting there changes nothing), and a whole empty column is not a million steps.
+        const Block used = blocksOf(ws->UsedRange()).front();
+        excel::RangePtr working = app()->Intersect(selection, rowsUpTo(ws, used.r2));
+        if (!working) {
+            finishRun(walkMessage(cut, 0));
+            return;
+        }
+
+        if (wf->CountA(working) == 0) {
+            progress.text(u"Removing...Please Wait!");
+            const int64_t rows = working->RowsCount();
+            if (cut == Cut::EntireRow)
+                working->EntireRow()->Delete(excel::xlUp);
+            else
+                working->Delete(cut == Cut::ShiftUp ? excel::xlUp : excel::xlToLeft);
+            if (auto frm = frmMain::ifLoaded()) frm->cmdDO1to4Stop->setVisible(false);
+            finishRun(oneCallMessage(cut, rows));
+            return;
+        }
+
+        if (o.cleanWhiteSpaces) cleanWhiteSpaceCells(working->Cells()->Count(), working->Cells());
+        if (auto frm = frmMain::ifLoaded())
+            com::tryStep([&] { frm->lblDOSelCells->setCaption(decimal(working->Cells()->Count())); });
+
+        const int64_t column = working->Column();
+        const std::vector<int64_t> empties = emptyRows(working);
+        const int64_t total = static_cast<int64_t>(empties.size());
+        auto sheetCells = ws->Cells();
+        int64_t done = 0;
+        for (int64_t original : empties) {
+            if (stopRequested()) break;
+            // Deleting upwards moves the later empty cells up by one each time; to the left,
+            // the rows stay where they are.
+            const int64_t row = cut == Cut::ShiftLeft ? original : original - removed;
+            excel::RangePtr cell;
+            com::tryStep([&] { cell = sheetCells->Cells(row, column); });
+            if (cell && holdsNothing(cell)) {
+                const bool deleted = com::tryStep([&] {
+                    if (cut == Cut::EntireRow)
+                        cell->EntireRow()->Delete(excel::xlUp);
+                    else
+                        cell->Delete(cut == Cut::ShiftUp ? excel::xlUp : excel::xlToLeft);
+                });
+                if (deleted) ++removed;
+            }
+            ++done;
+            yieldToUser();
+            progress.show(done, total);
+        }
+    } catch (const com::Error&) {
+        // The host refused a step the walk needs: what was deleted so far is reported.
+    }
+    finishRun(walkMessage(cut, removed));
+}
+
+}  // namespace
+
+void delEmptyCellsShift(long shift) { removeAtEmptyCells(shift == excel::xlToLeft ? Cut::ShiftLeft : Cut::ShiftUp); }
+
+void delRowsWithEmptyCell() { removeAtEmptyCells(Cut::EntireRow); }
+
+}  // namespace DataOrganizer_Module
