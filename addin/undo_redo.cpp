@@ -216,4 +216,19 @@ void setUndoRedoState(bool undo, bool redo) {
     });
 }
 
+bool isSnapshotSheet(const excel::SheetPtr& sheet) {
+    if (!sheet) return false;
+    bool snapshot = false;
+    com::tryStep([&] {
+        if (sheet->Type() != excel::xlWorksheet || !isHidden(sheet)) return;
+        const std::u16string name = sheet->Name();
+        auto endsWith = [&](std::u16string_view suffix) {
+            return name.size() > suffix.size() &&
+                   std::u16string_view(name).substr(name.size() - suffix.size()) == suffix;
+        };
+        snapshot = endsWith(u"_Undo") || endsWith(u"_Redo");
+    });
+    return snapshot;
+}
+
 }  // namespace GlobalVariableAndFunctions

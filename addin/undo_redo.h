@@ -7,6 +7,8 @@
 // user happens to call "Data_Undo" is never touched.
 #include <string>
 
+#include "platform/excel/excel.h"
+
 namespace GlobalVariableAndFunctions {
 
 // Longest sheet name that still leaves room for "_Undo" within the host's 31 characters.
@@ -33,5 +35,10 @@ bool redoLastAction();
 
 // The ribbon's Undo/Redo flags, then asks the ribbon to query both buttons again.
 void setUndoRedoState(bool undo, bool redo);
+
+// True for the add-in's own snapshot sheets: hidden worksheets named "<sheet>_Undo" or
+// "<sheet>_Redo". Tools that count or change all sheets pass over them. Never throws: a sheet
+// that cannot be read is taken as no snapshot.
+bool isSnapshotSheet(const excel::SheetPtr& sheet);
 
 }  // namespace GlobalVariableAndFunctions

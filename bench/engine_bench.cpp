@@ -2,6 +2,7 @@
 // deleting rows one at a time from a walk over a held range, COUNTIF over a column.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/com/text.h"
@@ -81,36 +82,48 @@ void BM_CountAWholeSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_CountAWholeSheet)->Unit(benchmark::kMillisecond);
 
-// 100,000 deletions of one entire row each, walking a held range from the bottom up.
-void BM_DeleteRowsFromLiveWalk(benchmark::State& state) {
+// Runs `work` on a book made by `setup`, timing the work only: making and dropping
+// a book of millions of cells would swamp the deletions.
+template <class Setup, class Work>
+void onFreshBook(benchmark::State& state, Setup setup, Work work) {
     for (auto _ : state) {
         state.PauseTiming();
-        Book b;
-        b.fill(kCells);
-        auto walk = b.ws->Range(u"A1:A1000000");
+        auto b = std::make_unique<Book>();
+        setup(*b);
         state.ResumeTiming();
-        for (int64_t i = kCells; i >= 1; i -= 10) walk->Item(i)->EntireRow()->Delete();
-        benchmark::DoNotOptimize(walk->Count());
+        work(*b, state);
         state.PauseTiming();
-        if (walk->Count() != kCells - kCells / 10) state.SkipWithError("the walk lost its cells");
+        b.reset();
         state.ResumeTiming();
     }
+}
+
+// 100,000 deletions of one entire row each, walking a held range from the bottom up.
+void BM_DeleteRowsFromLiveWalk(benchmark::State& state) {
+    onFreshBook(
+        state, [](Book& b) { b.fill(kCells); },
+        [](Book& b, benchmark::State& st) {
+            auto walk = b.ws->Range(u"A1:A1000000");
+            for (int64_t i = kCells; i >= 1; i -= 10) walk->Item(i)->EntireRow()->Delete();
+            if (walk->Count() != kCells - kCells / 10) st.SkipWithError("the walk lost its cells");
+        });
     state.counters["deletes"] = kCells / 10;
 }
 BENCHMARK(BM_DeleteRowsFromLiveWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Cells shifted up inside a column of 100,000 next to a second filled column.
 void BM_DeleteCellsShiftUpFromLiveWalk(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        Book b;
-        b.fill(100000);
-        b.ws->Range(u"C1:C100000")->Value(u"other");
-        auto walk = b.ws->Range(u"A1:A100000");
-        state.ResumeTiming();
-        for (int64_t i = 100000; i >= 1; i -= 100) walk->Item(i)->Delete(xlShiftUp);
-        benchmark::DoNotOptimize(walk->Count());
-    }
+    onFreshBook(
+        state,
+        [](Book& b) {
+            b.fill(100000);
+            b.ws->Range(u"C1:C100000")->Value(u"other");
+        },
+        [](Book& b, benchmark::State&) {
+            auto walk = b.ws->Range(u"A1:A100000");
+            for (int64_t i = 100000; i >= 1; i -= 100) walk->Item(i)->Delete(xlShiftUp);
+            benchmark::DoNotOptimize(walk->Count());
+        });
     state.counters["deletes"] = 1000;
 }
 BENCHMARK(BM_DeleteCellsShiftUpFromLiveWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -119,68 +132,61 @@ BENCHMARK(BM_DeleteCellsShiftUpFromLiveWalk)->Unit(benchmark::kMillisecond)->Ite
 // column, walking a held range from the bottom up (what removing duplicates or empty
 // cells with "shift up" does).
 void BM_DeleteCellsShiftUpMillionBesideColumn(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        Book b;
-        b.fill(kCells);
-        b.ws->Range(u"C1:C1000000")->Value(u"other");
-        auto walk = b.ws->Range(u"A1:A1000000");
-        state.ResumeTiming();
-        for (int64_t i = kCells; i >= 1; i -= 1000) walk->Item(i)->Delete(xlShiftUp);
-        benchmark::DoNotOptimize(walk->Count());
-        state.PauseTiming();
-        if (walk->Count() != kCells - 1000) state.SkipWithError("the walk lost its cells");
-        state.ResumeTiming();
-    }
+    onFreshBook(
+        state,
+        [](Book& b) {
+            b.fill(kCells);
+            b.ws->Range(u"C1:C1000000")->Value(u"other");
+        },
+        [](Book& b, benchmark::State& st) {
+            auto walk = b.ws->Range(u"A1:A1000000");
+            for (int64_t i = kCells; i >= 1; i -= 1000) walk->Item(i)->Delete(xlShiftUp);
+            if (walk->Count() != kCells - 1000) st.SkipWithError("the walk lost its cells");
+        });
     state.counters["deletes"] = 1000;
 }
 BENCHMARK(BM_DeleteCellsShiftUpMillionBesideColumn)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 10,000 entire rows deleted from two filled columns of a million.
 void BM_DeleteEntireRowsTwoColumns(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        Book b;
-        b.fill(kCells);
-        b.ws->Range(u"C1:C1000000")->Value(u"other");
-        auto walk = b.ws->Range(u"A1:A1000000");
-        state.ResumeTiming();
-        for (int64_t i = kCells; i >= 1; i -= 100) walk->Item(i)->EntireRow()->Delete();
-        benchmark::DoNotOptimize(walk->Count());
-    }
+    onFreshBook(
+        state,
+        [](Book& b) {
+            b.fill(kCells);
+            b.ws->Range(u"C1:C1000000")->Value(u"other");
+        },
+        [](Book& b, benchmark::State&) {
+            auto walk = b.ws->Range(u"A1:A1000000");
+            for (int64_t i = kCells; i >= 1; i -= 100) walk->Item(i)->EntireRow()->Delete();
+            benchmark::DoNotOptimize(walk->Count());
+        });
     state.counters["deletes"] = kCells / 100;
 }
 BENCHMARK(BM_DeleteEntireRowsTwoColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void fillThreeColumns(Book& b) {
+    b.fill(kCells);
+    b.ws->Range(u"B1:B1000000")->Value(u"second");
+    b.ws->Range(u"C1:C1000000")->Value(u"third");
+}
+
 // 1,000 single cells shifted left in rows of three filled columns of a million.
 void BM_DeleteCellsShiftLeftThreeColumns(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        Book b;
-        b.fill(kCells);
-        b.ws->Range(u"B1:B1000000")->Value(u"second");
-        b.ws->Range(u"C1:C1000000")->Value(u"third");
-        state.ResumeTiming();
+    onFreshBook(state, fillThreeColumns, [](Book& b, benchmark::State&) {
         for (int64_t i = kCells; i >= 1; i -= 1000)
             b.ws->Range(u"B" + com::fromUtf8(std::to_string(i)))->Delete(xlShiftToLeft);
         benchmark::DoNotOptimize(b.ws->UsedRange()->Count());
-    }
+    });
     state.counters["deletes"] = 1000;
 }
 BENCHMARK(BM_DeleteCellsShiftLeftThreeColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Half of a column of a million shifted left in one step, next to two filled columns.
 void BM_DeleteTallBandShiftLeft(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        Book b;
-        b.fill(kCells);
-        b.ws->Range(u"B1:B1000000")->Value(u"second");
-        b.ws->Range(u"C1:C1000000")->Value(u"third");
-        state.ResumeTiming();
+    onFreshBook(state, fillThreeColumns, [](Book& b, benchmark::State&) {
         b.ws->Range(u"A1:A500000")->Delete(xlShiftToLeft);
         benchmark::DoNotOptimize(b.ws->UsedRange()->Count());
-    }
+    });
 }
 BENCHMARK(BM_DeleteTallBandShiftLeft)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -126,14 +126,4 @@ std::u16string valueText(const com::Variant& v) {
     com::raiseError(com::errTypeMismatch);
 }
 
-bool isSnapshotSheet(const excel::SheetPtr& sheet) {
-    if (!sheet) return false;
-    if (sheet->Type() != excel::xlWorksheet || sheet->Visible() != excel::xlSheetHidden) return false;
-    const std::u16string name = sheet->Name();
-    auto endsWith = [&](std::u16string_view suffix) {
-        return name.size() > suffix.size() && std::u16string_view(name).substr(name.size() - suffix.size()) == suffix;
-    };
-    return endsWith(u"_Undo") || endsWith(u"_Redo");
-}
-
 }  // namespace CountTool_Module

@@ -2,6 +2,7 @@
 // What the count tools measure, shared by the statistics page and the public count methods:
 // the word rule for a text, and the three cell counts of a range, which the sheet's own
 // formula evaluator computes (its cost follows the stored cells, not the size of the range).
+#include "addin/undo_redo.h"
 #include <optional>
 #include <string>
 
@@ -34,8 +35,6 @@ std::optional<double> measureRange(const excel::RangePtr& r, Measure m);
 // form, dates as m/d/yyyy, an error value as "Error 2042". Raises 13 for an object or array.
 std::u16string valueText(const com::Variant& v);
 
-// The add-in's own undo and redo snapshots: hidden sheets named "<sheet>_Undo" / "<sheet>_Redo".
-// They are no user content, so nothing counts them.
-bool isSnapshotSheet(const excel::SheetPtr& sheet);
+using GlobalVariableAndFunctions::isSnapshotSheet;
 
 }  // namespace CountTool_Module

@@ -146,11 +146,14 @@ void colorByCount(bool duplicates) {
             finishRun(kEmptySheet);
             return;
         }
-        // Every area of the selection must be one column wide.
+        // Every area of the selection must lie in one and the same column.
         if (com::metOnError([&] {
                 auto areas = selectionRange()->Areas();
-                for (int64_t a = 1; a <= areas->Count(); ++a)
-                    if (areas->Item(a)->ColumnsCount() > 1) return true;
+                const int64_t first = areas->Item(1)->Column();
+                for (int64_t a = 1; a <= areas->Count(); ++a) {
+                    auto area = areas->Item(a);
+                    if (area->ColumnsCount() > 1 || area->Column() != first) return true;
+                }
                 return false;
             })) {
             finishRun(kSingleColumn);

@@ -65,18 +65,4 @@ bool stopRequested() { return tv::state().stopRequested; }
 
 void yieldToUser() { forms::DoEvents(); }
 
-bool isSnapshotSheet(const excel::SheetPtr& sheet) {
-    if (!sheet) return false;
-    bool snapshot = false;
-    com::tryStep([&] {
-        if (sheet->Type() != excel::xlWorksheet || sheet->Visible() != excel::xlSheetHidden) return;
-        const std::u16string name = sheet->Name();
-        auto endsWith = [&](std::u16string_view suffix) {
-            return name.size() > suffix.size() && std::u16string_view(name).substr(name.size() - suffix.size()) == suffix;
-        };
-        snapshot = endsWith(u"_Undo") || endsWith(u"_Redo");
-    });
-    return snapshot;
-}
-
 }  // namespace DataOrganizer_Module

@@ -1,6 +1,7 @@
 #pragma once
 // What the data organizer's workers share: reaching the host, the selection, the progress
 // line and the closing report.
+#include "addin/undo_redo.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,8 +44,6 @@ bool stopRequested();
 // Lets pending window messages through (a STOP click).
 void yieldToUser();
 
-// The add-in's undo/redo snapshots: hidden worksheets named "<sheet>_Undo" or "<sheet>_Redo".
-// They are not the user's: tools that walk or count all sheets pass over them.
-bool isSnapshotSheet(const excel::SheetPtr& sheet);
+using GlobalVariableAndFunctions::isSnapshotSheet;
 
 }  // namespace DataOrganizer_Module

@@ -1,8 +1,8 @@
 #pragma once
-// Sparse cell storage of one worksheet. Rows and columns are reached through an
-// Axis that maps logical positions to stable ids, so that deleting rows or
-// columns costs O(log n) per line plus the cells removed, never a rekeying of
-// everything below.
+// Sparse cell storage of one worksheet: one ordered tree of cells per column that
+// holds any. Columns are reached through an Axis that maps logical positions to
+// stable ids, so that deleting columns never rekeys the columns right of them;
+// rows are shifted inside each column's tree (see detail::Column).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -98,12 +98,32 @@ struct Cell {
     std::u16string numberFormat() const { return extra ? extra->numberFormat : std::u16string(); }
 };
 
+namespace detail {
+struct Node;
+// The stored cells of one column, as a treap ordered by row. Each node keeps its row
+// relative to its parent's, so moving every cell below a point up or down is a change
+// to one node on a split-off subtree: deleting cells costs O(log n), never a walk over
+// the rows below.
+struct Column {
+    Node* root = nullptr;
+    Column() = default;
+    Column(const Column& o);
+    Column(Column&& o) noexcept : root(std::exchange(o.root, nullptr)) {}
+    Column& operator=(Column o) noexcept {
+        std::swap(root, o.root);
+        return *this;
+    }
+    ~Column();
+};
+}  // namespace detail
+
 class CellStore {
 public:
-    CellStore() : rows_(kRows), cols_(kCols) {}
+    CellStore() : cols_(kCols) {}
 
     const Cell* find(int64_t r, int64_t c) const;
     Cell* find(int64_t r, int64_t c);
+    // The returned cell stays where it is until it is erased or moved by a deletion.
     Cell& ensure(int64_t r, int64_t c);
     void erase(int64_t r, int64_t c);
     void dropIfEmpty(int64_t r, int64_t c);
@@ -117,6 +137,9 @@ public:
     // Removes every cell of the rectangle for which pred holds (or all).
     void eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& pred);
 
+    // Each costs O(log n) per column holding cells (in the band's columns, or right
+    // of the band for shiftLeft) plus the cells removed; the rows below and the
+    // other columns are not walked.
     void deleteRows(int64_t r1, int64_t r2);
     void deleteCols(int64_t c1, int64_t c2);
     void shiftUp(const Rect& band);    // band's cells go, cells below in its columns move up
@@ -126,20 +149,17 @@ public:
     int64_t size() const { return count_; }
 
 private:
-    using Row = std::vector<std::pair<int64_t, Cell>>;  // by column id
-    void removed(int64_t colId) {
-        --count_;
-        if (--colCount_[colId] == 0) colCount_.erase(colId);
-    }
-    void added(int64_t colId) {
-        ++count_;
-        ++colCount_[colId];
-    }
-    int64_t cellsInColIds(int64_t id1, int64_t id2) const;
-    Axis rows_, cols_;
-    std::map<int64_t, Row> map_;
-    std::unordered_map<int64_t, int64_t> colCount_;
+    using Columns = std::map<int64_t, detail::Column>;  // by column id
+    template <bool Back, class Fn>
+    void walk(const Rect& rc, Fn&& fn) const;
+    // Cuts rows r1..r2 out of the column, moving the rows below up by `lift`;
+    // returns the cut cells as a tree of absolute rows.
+    static detail::Node* cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift);
+    uint32_t priority();
+    Axis cols_;
+    Columns columns_;
     int64_t count_ = 0;
+    uint64_t seed_ = 0x9e3779b97f4a7c15ULL;
 };
 
 }  // namespace excel::store
