@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <functional>
+#include <vector>
 
 #include "addin/excel_suspend.h"
 #include "dataorganizer/color_cells.h"
