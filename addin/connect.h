@@ -68,9 +68,6 @@ public:
     static std::u16string applicationPath();
 
     // ---- methods whose bodies belong to other parts of the add-in
-    void callWordCount();
-    com::Variant WordCount(const com::Variant& text);
-    com::Variant LineCount(const com::Variant& text, bool charactersWithSpace, long charsToDividePerLine);
     com::Variant setDefaultLanguageImage(const std::u16string& controlId);
     com::Variant setDefImageOnButton(const std::u16string& controlId);
     bool chkPressed(const std::u16string& controlId);
