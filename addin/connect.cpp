@@ -3,7 +3,9 @@
 #include "addin/connect.h"
 
 #include <charconv>
+#include <cmath>
 #include <exception>
+#include <filesystem>
 
 #include "addin/settings_store.h"
 #include "addin/state.h"
@@ -41,9 +43,12 @@ bool isLegacyVersion(const std::u16string& version) {
     auto first = ascii.find_first_not_of(" \t");
     auto last = ascii.find_last_not_of(" \t");
     ascii = first == std::string::npos ? std::string() : ascii.substr(first, last - first + 1);
+    if (!ascii.empty() && ascii[0] == '+') ascii.erase(0, 1);
     double n = 0;
     auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), n);
     if (ec != std::errc() || end != ascii.data() + ascii.size() || ascii.empty()) return true;
+    // "inf" and "nan" are no version numbers, though the reader takes them.
+    if (!std::isfinite(n)) return true;
     return !(n > 11);
 }
 
@@ -142,9 +147,10 @@ void Connect::AddinInstance_OnDisconnection(int, com::Args&) {
     // A second disconnection (or one of an object that never connected) has nothing to do.
     if (!connected_) return;
     auto& s = tv::state();
-    step([&] {
-        if (isLegacyVersion(xlAppOrRaise()->Version())) remMenuBar();
-    });
+    // As at connection: a version that cannot be read counts as one with the menu.
+    bool legacy = true;
+    step([&] { legacy = isLegacyVersion(xlAppOrRaise()->Version()); });
+    if (legacy) step([&] { remMenuBar(); });
     step([&] { uninstallCompanionAddIn(); });
     s.xlApp.reset();
     s.buttonSinks.clear();
@@ -159,9 +165,12 @@ void Connect::AddinInstance_OnDisconnection(int, com::Args&) {
 std::u16string Connect::applicationPath() { return win::moduleFolder(reinterpret_cast<const void*>(&moduleAnchor)); }
 
 bool Connect::FileExists(const std::u16string& FileName) {
+    // Whatever the path names counts, unless it is a folder (or cannot be looked at).
     if (FileName.empty()) return false;
     try {
-        return win::isRegularFile(FileName);
+        std::error_code ec;
+        const auto st = std::filesystem::status(win::nativePath(FileName), ec);
+        return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
     } catch (const std::exception&) {
         return false;
     }

@@ -137,7 +137,7 @@ TEST_F(AddinTest, TheVersionChoosesTheRibbonOrTheLegacyPath) {
     };
     const Case cases[] = {{u"11.0", false}, {u"9.0", false}, {u"not a number", false}, {u"12,0", false},
                           {u"", false},     {u"12.0", true}, {u"14.0", true},        {u"16.0", true},
-                          {u" 12 ", true}};
+                          {u" 12 ", true},  {u"+12.0", true}, {u"inf", false},       {u"nan", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(com::toUtf8(c.version));
         engine.reset();
@@ -243,6 +243,7 @@ TEST_F(AddinTest, FileExistsOnlyForFiles) {
         {folder / "no such file.xls", false},
         {folder / "no such folder" / "sample.xls", false},
         {"", false},
+        {"/dev/null", true},  // not a folder: it counts, as any file does
     };
     for (const auto& [path, want] : cases) {
         SCOPED_TRACE(path.string());
@@ -264,6 +265,20 @@ TEST_F(AddinTest, DisconnectionOnTheRibbonPathLeavesTheCommandBarsAlone) {
     addins->shutdown();
     EXPECT_EQ(counting->commandBarCalls, 0);
     EXPECT_EQ(bars->describe(), before);
+}
+
+TEST_F(AddinTest, DisconnectionRemovesTheMenuWhenTheVersionCannotBeRead) {
+    engine = excel::Engine::create(u"11.0");
+    auto bars = office::CommandBars::create();
+    engine->setCommandBars(bars);
+    const auto before = bars->describe();
+    startHost(u"11.0");
+    ASSERT_NE(bars->describe(), before) << "the menu is there";
+    engine->injectFault(nullptr, "Application.Version", 1, com::errAppDefined, true);
+    addins->shutdown();
+    engine->clearFaults();
+    EXPECT_EQ(bars->describe(), before) << "a version that cannot be read counts as one with the menu";
+    EXPECT_FALSE(engine->application()->AddIns()->Item(u"Tallyvane QV")->Installed());
 }
 
 TEST_F(AddinTest, CallsAfterDisconnectionRaiseObjectRequired) {

@@ -216,6 +216,53 @@ TEST_F(AddinTest, StoredCodeWithoutALineKeepsEnglishLabels) {
     EXPECT_EQ(Module4::getRegValue(u"lid", Module4::kSettingsKey), u"Fr");
 }
 
+// The raw bytes of "lid": a zero byte inside reads as nothing, so a value stored with one
+// tells whether the connection wrote it again.
+std::vector<win::BYTE> storedLid() {
+    win::HKEY h = 0;
+    std::vector<win::BYTE> out;
+    if (win::RegOpenKeyEx(win::HKEY_CURRENT_USER, Module4::kSettingsKey, 0, win::KEY_READ, &h) != win::ERROR_SUCCESS)
+        return out;
+    win::DWORD type = 0, size = 0;
+    if (win::RegQueryValueEx(h, u"lid", nullptr, &type, nullptr, &size) == win::ERROR_SUCCESS) {
+        out.resize(size);
+        win::RegQueryValueEx(h, u"lid", nullptr, &type, out.data(), &size);
+    }
+    win::RegCloseKey(h);
+    return out;
+}
+
+TEST_F(AddinTest, OnlyACodeWithALineOfItsOwnIsStoredAgain) {
+    struct Case {
+        const char* what;
+        std::vector<win::BYTE> stored;  // the characters' octal codes, with a zero byte between
+        std::u16string language;
+        std::u16string countMenu;
+        std::vector<win::BYTE> after;
+    };
+    const Case cases[] = {
+        {"Hindi", {0x6E, 0, 0x97}, u"Hi", u"गणना उपकरण", {0x6E, 0x97}},
+        {"French, no line", {0x6A, 0, 0xA2}, u"Fr", u"Count Tool", {0x6A, 0, 0xA2}},
+        {"English in small letters", {145, 0, 156}, u"en", u"Count Tool", {145, 0, 156}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        win::useMemoryHive();
+        win::HKEY h = 0;
+        ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, Module4::kSettingsKey, 0, nullptr, 0,
+                                      win::KEY_ALL_ACCESS, nullptr, &h, nullptr),
+                  win::ERROR_SUCCESS);
+        win::RegSetValueEx(h, u"lid", 0, win::REG_BINARY, c.stored.data(), static_cast<win::DWORD>(c.stored.size()));
+        win::RegCloseKey(h);
+        engine.reset();
+        startHost();
+        EXPECT_EQ(tv::state().currentLanguage, c.language);
+        EXPECT_EQ(ribbon()->control(u"mnuWordCount_47")->label, c.countMenu);
+        EXPECT_EQ(storedLid(), c.after);
+        addins->shutdown();
+    }
+}
+
 TEST_F(AddinTest, LabelsWithoutALoadedTableComeFromTheEnglishLine) {
     // The legacy path loads no table; a label asked then still matches the control's number.
     startHost(u"11.0");

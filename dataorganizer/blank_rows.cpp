@@ -73,7 +73,7 @@ void delEntireBlankRows() {
             ws->UsedRange()->Rows()->Select();
             working = app()->Intersect(selectionRange(), ws->UsedRange());
         }
-        const Block used = blocksOf(ws->UsedRange()).front();
+        const Block used = usedBlock(ws);
 
         if (wf->CountA(working) == 0) {
             auto entire = working->EntireRow();
@@ -91,9 +91,7 @@ void delEntireBlankRows() {
             // nothing, and a whole column selected is not a million steps).
             working = app()->Intersect(working, rowsUpTo(ws, used.r2));
         } else {
-            // Cut at the used range's last row and column; blank rows above the data stay in
-            // the walk.
-            working = app()->Intersect(working, blockRange(ws, Block{1, 1, used.r2, used.c2}));
+            working = app()->Intersect(working, ws->UsedRange());
         }
         if (!working) {
             finishRun(walkMessage(0));

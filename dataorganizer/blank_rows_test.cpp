@@ -74,6 +74,15 @@ TEST_F(BlankRowsTest, AWholeEmptyColumnIsCutToTheUsedRange) {
     EXPECT_LT(forms::doEventsTurn() - before, 20);  // five rows walked, not a million
 }
 
+TEST_F(BlankRowsTest, ASelectionHoldingDataIsCutToTheUsedRange) {
+    // The used range is B3:C5: rows 1, 2 and 6 are blank but lie outside it; only row 4 goes.
+    put(u"B3", {{"x", ""}, {"", ""}, {"", "y"}});
+    select(u"A1:D6");
+    run(kRows);
+    EXPECT_EQ(message(), "Total  1  Entirely Blank Rows Removed!");
+    EXPECT_EQ(texts(u"B3:C4"), (std::vector<std::string>{"x", "", "", "y"}));
+}
+
 TEST_F(BlankRowsTest, SeveralAreasAreWalkedOnTheirOwnRowsOnly) {
     column(u"A1", {"a", "", "b", "", "c", "", "d", "", "e"});
     select(u"A1:A3,A7:A9");  // row 4 and row 6 are blank but outside the selection

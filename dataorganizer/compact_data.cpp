@@ -64,6 +64,12 @@ int64_t spanLength(const std::vector<Span>& spans) {
     return n;
 }
 
+Block usedBlock(const excel::WorksheetPtr& ws) {
+    const auto blocks = blocksOf(ws->UsedRange());
+    if (blocks.empty()) com::raiseError(com::errAppDefined);
+    return blocks.front();
+}
+
 excel::RangePtr blockRange(const excel::WorksheetPtr& ws, const Block& b) {
     auto cells = ws->Cells();
     return ws->Range(cells->Cells(b.r1, b.c1), cells->Cells(b.r2, b.c2));

@@ -35,6 +35,9 @@ struct Span {
 std::vector<Span> mergeSpans(std::vector<Span> spans);
 int64_t spanLength(const std::vector<Span>& spans);
 
+// The rectangle of a sheet's used range; 1004 when it cannot be read.
+Block usedBlock(const excel::WorksheetPtr& ws);
+
 // The range of a rectangle on a sheet.
 excel::RangePtr blockRange(const excel::WorksheetPtr& ws, const Block& b);
 

@@ -68,7 +68,7 @@ void removeAtEmptyCells(Cut cut) {
         }
         // The column down to the used range's last row: below it every cell is empty already
         // (deleting there changes nothing), and a whole empty column is not a million steps.
-        const Block used = blocksOf(ws->UsedRange()).front();
+        const Block used = usedBlock(ws);
         excel::RangePtr working = app()->Intersect(selection, rowsUpTo(ws, used.r2));
         if (!working) {
             finishRun(walkMessage(cut, 0));
@@ -86,6 +86,8 @@ void removeAtEmptyCells(Cut cut) {
             finishRun(oneCallMessage(cut, rows));
             return;
         }
+        // The column holds data: only its part inside the used range is walked.
+        working = app()->Intersect(working, ws->UsedRange());
 
         if (o.cleanWhiteSpaces) cleanWhiteSpaceCells(working->Cells()->Count(), working->Cells());
         if (auto frm = frmMain::ifLoaded())

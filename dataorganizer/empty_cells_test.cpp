@@ -45,6 +45,20 @@ TEST_F(EmptyCellsTest, ShiftLeftDeletesEachOriginallyEmptyCellOnce) {
     EXPECT_EQ(texts(u"B1:C5"), (std::vector<std::string>{"b1", "c1", "", "z", "b3", "", "c4", "", "b5", ""}));
 }
 
+TEST_F(EmptyCellsTest, EmptyCellsAboveTheUsedRangeStay) {
+    // The used range is A3:B5: A1 and A2 lie above it and keep the column where it is.
+    for (const char16_t* option : {u"optDelEmptyCells", u"optDelEntire"}) {
+        SCOPED_TRACE(com::toUtf8(option));
+        ws()->Cells()->ClearContents();
+        put(u"A3", {{"a", "1"}, {"", "2"}, {"b", "3"}});
+        select(u"A1:A5");
+        run(kRows, {choose(option)});
+        EXPECT_EQ(message(), option == std::u16string(u"optDelEntire") ? "Total  1  Rows Removed Where Cells Found Empty!"
+                                                                     : "Total  1  Empty Cells Removed & Rest Shifted Upwards!");
+        EXPECT_EQ(texts(u"A1:A4"), (std::vector<std::string>{"", "", "a", "b"}));
+    }
+}
+
 TEST_F(EmptyCellsTest, MoreThanOneColumnOrAreaIsRefused) {
     for (const char16_t* selection : {u"A1:B6", u"A1:A2,A4:A6"}) {
         SCOPED_TRACE(com::toUtf8(selection));

@@ -21,6 +21,10 @@ long roundToLong(double d);
 // Text to whole number: the fallback when the text is not a number; overflow raises 6.
 long textToLong(std::u16string_view s, long fallback);
 
+// A text as the transcripts write it on one line: \" \\ \n \r \t, and \u{HEX} for
+// characters that would not show (controls, no-break and zero-width spaces, lone surrogates).
+std::string transcriptText(std::u16string_view text);
+
 // ASCII-only case folding, for names and ids that the host compares without case.
 std::u16string asciiLower(std::u16string_view s);
 bool equalsNoCase(std::u16string_view a, std::u16string_view b);

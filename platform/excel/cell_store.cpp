@@ -86,15 +86,23 @@ void Axis::erase(int64_t first, int64_t count) {
 
 // ---- column trees -----------------------------------------------------------
 //
-// A treap per column, max-heap on `pri`. The functions below take and return trees
+// A treap per column, max-heap on `pri`. The tree functions take and return trees
 // whose root's `d` is its absolute row; every other node's `d` is relative to its
 // parent, so adding to a root's `d` moves its whole subtree.
+//
+// The nodes of a column are also linked in row order, each holding its distance to
+// the row before, so that walking cells follows `next` (mostly in allocation order)
+// instead of climbing the tree. Splitting cuts one link, joining makes one; a shift
+// of a whole tree leaves every distance inside it as it was.
 
 namespace detail {
 struct Node {
     int64_t d;
+    int64_t gap;  // row minus the previous node's row (the first node: unused)
     Node* l;
     Node* r;
+    Node* prev;
+    Node* next;
     uint32_t pri;
     Cell cell;
 };
@@ -114,9 +122,15 @@ void destroy(Node* t, int64_t& n) {
     }
 }
 
-Node* clone(const Node* t) {
+// Copies in row order, so that the copy's walks run through memory in order too.
+Node* cloneTree(const Node* t, Node*& last) {
     if (!t) return nullptr;
-    return new Node{t->d, clone(t->l), clone(t->r), t->pri, t->cell};
+    Node* l = cloneTree(t->l, last);
+    Node* n = new Node{t->d, t->gap, l, nullptr, last, nullptr, t->pri, t->cell};
+    if (last) last->next = n;
+    last = n;
+    n->r = cloneTree(t->r, last);
+    return n;
 }
 
 void absolute(Node* child, int64_t key) {
@@ -126,45 +140,75 @@ void relative(Node* child, int64_t key) {
     if (child) child->d -= key;
 }
 
-// (rows < row, rows >= row)
-std::pair<Node*, Node*> split(Node* t, int64_t row) {
+// The first (last) node of a tree and its row.
+std::pair<Node*, int64_t> edge(Node* t, bool last) {
+    int64_t acc = 0;
+    Node* n = nullptr;
+    for (; t; t = last ? t->r : t->l) {
+        acc += t->d;
+        n = t;
+    }
+    return {n, acc};
+}
+
+// Tree only: (rows < row, rows >= row).
+std::pair<Node*, Node*> splitTree(Node* t, int64_t row) {
     if (!t) return {nullptr, nullptr};
     int64_t key = t->d;
     if (key < row) {
         absolute(t->r, key);
-        auto [a, b] = split(t->r, row);
+        auto [a, b] = splitTree(t->r, row);
         relative(a, key);
         t->r = a;
         return {t, b};
     }
     absolute(t->l, key);
-    auto [a, b] = split(t->l, row);
+    auto [a, b] = splitTree(t->l, row);
     relative(b, key);
     t->l = b;
     return {a, t};
 }
 
-// Every row of a lies above every row of b.
-Node* join(Node* a, Node* b) {
+// Tree only; every row of a lies above every row of b.
+Node* joinTree(Node* a, Node* b) {
     if (!a) return b;
     if (!b) return a;
     if (a->pri > b->pri) {
         absolute(a->r, a->d);
-        a->r = join(a->r, b);
+        a->r = joinTree(a->r, b);
         relative(a->r, a->d);
         return a;
     }
     absolute(b->l, b->d);
-    b->l = join(a, b->l);
+    b->l = joinTree(a, b->l);
     relative(b->l, b->d);
     return b;
 }
 
-// n: a single node whose d is its row, which t does not hold.
-Node* insert(Node* t, Node* n) {
+std::pair<Node*, Node*> split(Node* t, int64_t row) {
+    auto [a, b] = splitTree(t, row);
+    if (Node* first = edge(b, false).first; first && first->prev) {
+        first->prev->next = nullptr;
+        first->prev = nullptr;
+    }
+    return {a, b};
+}
+
+Node* join(Node* a, Node* b) {
+    if (!a || !b) return a ? a : b;
+    auto [last, lastRow] = edge(a, true);
+    auto [first, firstRow] = edge(b, false);
+    last->next = first;
+    first->prev = last;
+    first->gap = firstRow - lastRow;
+    return joinTree(a, b);
+}
+
+// Tree only. n: a single node whose d is its row, which t does not hold.
+Node* insertTree(Node* t, Node* n) {
     if (!t) return n;
     if (n->pri > t->pri) {
-        auto [a, b] = split(t, n->d);
+        auto [a, b] = splitTree(t, n->d);
         relative(a, n->d);
         relative(b, n->d);
         n->l = a;
@@ -174,18 +218,28 @@ Node* insert(Node* t, Node* n) {
     int64_t key = t->d;
     Node*& c = n->d < key ? t->l : t->r;
     absolute(c, key);
-    c = insert(c, n);
+    c = insertTree(c, n);
     relative(c, key);
     return t;
 }
 
+void unlink(Node* n) {
+    if (n->prev) n->prev->next = n->next;
+    if (n->next) {
+        n->next->prev = n->prev;
+        n->next->gap += n->gap;
+    }
+}
+
+// Tree and links.
 Node* eraseAt(Node* t, int64_t row, bool& found) {
     if (!t) return nullptr;
     int64_t key = t->d;
     if (key == row) {
         absolute(t->l, key);
         absolute(t->r, key);
-        Node* j = join(t->l, t->r);
+        Node* j = joinTree(t->l, t->r);
+        unlink(t);
         delete t;
         found = true;
         return j;
@@ -195,6 +249,34 @@ Node* eraseAt(Node* t, int64_t row, bool& found) {
     c = eraseAt(c, row, found);
     relative(c, key);
     return t;
+}
+
+// The node at row, or the nodes either side of it with their rows.
+struct Spot {
+    Node* at = nullptr;
+    Node* before = nullptr;
+    Node* after = nullptr;
+    int64_t beforeRow = 0, afterRow = 0;
+};
+Spot locate(Node* t, int64_t row) {
+    Spot s;
+    int64_t acc = 0;
+    while (t) {
+        int64_t key = acc + t->d;
+        acc = key;
+        if (key == row) {
+            s.at = t;
+            return s;
+        }
+        if (key < row) {
+            s.before = t, s.beforeRow = key;
+            t = t->r;
+        } else {
+            s.after = t, s.afterRow = key;
+            t = t->l;
+        }
+    }
+    return s;
 }
 
 Node* findNode(Node* t, int64_t row) {
@@ -208,46 +290,57 @@ Node* findNode(Node* t, int64_t row) {
     return nullptr;
 }
 
-// The first (last) row of a tree.
-int64_t edgeRow(const Node* t, bool last) {
-    int64_t acc = 0;
-    for (; t; t = last ? t->r : t->l) acc += t->d;
-    return acc;
-}
-
-// Nodes in row order, each with its d set to its row and no children, into a tree.
-Node* build(const std::vector<Node*>& nodes) {
-    std::vector<Node*> spine;
-    for (Node* n : nodes) {
-        Node* last = nullptr;
-        while (!spine.empty() && spine.back()->pri < n->pri) {
-            last = spine.back();
-            spine.pop_back();
+// Removes the nodes whose cell pred holds from a tree whose links are cut at both
+// ends; returns what is left. Walks the links and builds the tree of the nodes kept
+// as it goes (the right spine on a stack): O(nodes), in row order.
+Node* filter(Node* t, const std::function<bool(const Cell&)>& pred, int64_t& removed) {
+    auto [n, row] = edge(t, false);
+    std::vector<std::pair<Node*, int64_t>> spine;  // node, its row
+    Node* kept = nullptr;
+    int64_t keptRow = 0;
+    while (n) {
+        Node* next = n->next;
+        int64_t nextRow = next ? row + next->gap : 0;
+        if (pred(n->cell)) {
+            delete n;
+            ++removed;
+        } else {
+            n->prev = kept;
+            n->next = nullptr;
+            if (kept) {
+                kept->next = n;
+                n->gap = row - keptRow;
+            }
+            kept = n, keptRow = row;
+            // Nodes of lower priority leave the spine: each becomes the right child
+            // of the one below it, the last one n's left child. Their parents are
+            // final now, so their d can be made relative.
+            Node* left = nullptr;
+            while (!spine.empty() && spine.back().first->pri < n->pri) {
+                auto [x, xRow] = spine.back();
+                spine.pop_back();
+                bool more = !spine.empty() && spine.back().first->pri < n->pri;
+                x->d = xRow - (more ? spine.back().second : row);
+                left = x;
+            }
+            n->l = left;
+            n->r = nullptr;
+            if (!spine.empty()) spine.back().first->r = n;
+            spine.push_back({n, row});
         }
-        n->l = last;
-        if (!spine.empty()) spine.back()->r = n;
-        spine.push_back(n);
+        n = next, row = nextRow;
     }
     if (spine.empty()) return nullptr;
-    Node* root = spine.front();
-    // every d is a row yet: make the children's relative, top down
-    std::vector<std::pair<Node*, int64_t>> todo{{root, root->d}};
-    while (!todo.empty()) {
-        auto [n, key] = todo.back();
-        todo.pop_back();
-        for (Node* c : {n->l, n->r}) {
-            if (!c) continue;
-            todo.push_back({c, c->d});
-            c->d -= key;
-        }
-    }
-    return root;
+    for (size_t i = spine.size(); i-- > 1;) spine[i].first->d = spine[i].second - spine[i - 1].second;
+    spine.front().first->d = spine.front().second;
+    return spine.front().first;
 }
 
-// In-order walk over one column from a starting row, forwards or backwards.
+// Walks one column from a starting row, forwards or backwards.
 template <bool Back>
 struct Cursor {
-    std::vector<std::pair<Node*, int64_t>> stack;  // node, its row
+    Node* n = nullptr;
+    int64_t row = 0;
     int64_t col = 0;
 
     // Forwards: from the first row >= from. Backwards: from the last row <= from.
@@ -257,29 +350,31 @@ struct Cursor {
             int64_t key = acc + t->d;
             acc = key;
             if (Back ? key <= from : key >= from) {
-                stack.push_back({t, key});
+                n = t, row = key;
                 t = Back ? t->r : t->l;
             } else {
                 t = Back ? t->l : t->r;
             }
         }
     }
-    bool done() const { return stack.empty(); }
-    int64_t row() const { return stack.back().second; }
-    Cell& cell() const { return stack.back().first->cell; }
+    bool done() const { return !n; }
     void next() {
-        auto [n, acc] = stack.back();
-        stack.pop_back();
-        for (Node* t = Back ? n->l : n->r; t; t = Back ? t->r : t->l) {
-            acc += t->d;
-            stack.push_back({t, acc});
+        if (Back) {
+            row -= n->gap;
+            n = n->prev;
+        } else {
+            n = n->next;
+            if (n) row += n->gap;
         }
     }
 };
 
 }  // namespace
 
-detail::Column::Column(const Column& o) : root(clone(o.root)) {}
+detail::Column::Column(const Column& o) {
+    Node* last = nullptr;
+    root = cloneTree(o.root, last);
+}
 
 detail::Column::~Column() {
     int64_t n = 0;
@@ -312,9 +407,18 @@ Cell& CellStore::ensure(int64_t r, int64_t c) {
     auto& col = !columns_.empty() && columns_.rbegin()->first < cid
                     ? columns_.emplace_hint(columns_.end(), cid, detail::Column())->second
                     : columns_[cid];
-    if (Node* n = findNode(col.root, r)) return n->cell;
-    Node* n = new Node{r, nullptr, nullptr, priority(), Cell()};
-    col.root = insert(col.root, n);
+    Spot s = locate(col.root, r);
+    if (s.at) return s.at->cell;
+    Node* n = new Node{r, 0, nullptr, nullptr, s.before, s.after, priority(), Cell()};
+    if (s.before) {
+        s.before->next = n;
+        n->gap = r - s.beforeRow;
+    }
+    if (s.after) {
+        s.after->prev = n;
+        s.after->gap = s.afterRow - r;
+    }
+    col.root = insertTree(col.root, n);
     ++count_;
     return n->cell;
 }
@@ -336,25 +440,61 @@ void CellStore::dropIfEmpty(int64_t r, int64_t c) {
 template <bool Back, class Fn>
 void CellStore::walk(const Rect& rc, Fn&& fn) const {
     auto lo = columns_.lower_bound(cols_.idOf(rc.c1)), hi = columns_.upper_bound(cols_.idOf(rc.c2));
+    if (lo == hi) return;
+    if (rc.r1 == rc.r2) {
+        // one row: a lookup per column
+        auto visit = [&](auto it) {
+            Node* n = findNode(it->second.root, rc.r1);
+            return !n || fn(rc.r1, cols_.logicalOf(it->first), n->cell);
+        };
+        if (Back) {
+            for (auto it = hi; it != lo;)
+                if (!visit(--it)) return;
+        } else {
+            for (auto it = lo; it != hi; ++it)
+                if (!visit(it)) return;
+        }
+        return;
+    }
     auto inside = [&](int64_t row) { return Back ? row >= rc.r1 : row <= rc.r2; };
     std::vector<Cursor<Back>> cur;
     for (auto it = lo; it != hi; ++it) {
         Cursor<Back> k;
         k.seek(it->second.root, Back ? rc.r2 : rc.r1);
-        if (k.done() || !inside(k.row())) continue;
+        if (k.done() || !inside(k.row)) continue;
         k.col = cols_.logicalOf(it->first);
-        cur.push_back(std::move(k));
+        cur.push_back(k);
     }
+    if (cur.empty()) return;
+    if (Back) std::reverse(cur.begin(), cur.end());
     if (cur.size() == 1) {
-        for (auto& k = cur.front(); !k.done() && inside(k.row()); k.next())
-            if (!fn(k.row(), k.col, k.cell())) return;
+        for (auto& k = cur.front(); !k.done() && inside(k.row); k.next())
+            if (!fn(k.row, k.col, k.n->cell)) return;
         return;
     }
-    if (Back) std::reverse(cur.begin(), cur.end());
+    if (cur.size() <= 8) {
+        // few columns: find the next row by looking at each, then take that row's
+        // cells in column order
+        for (;;) {
+            int64_t row = 0;
+            bool any = false;
+            for (auto& k : cur) {
+                if (k.done()) continue;
+                if (!any || (Back ? k.row > row : k.row < row)) row = k.row;
+                any = true;
+            }
+            if (!any || !inside(row)) return;
+            for (auto& k : cur) {
+                if (k.done() || k.row != row) continue;
+                if (!fn(row, k.col, k.n->cell)) return;
+                k.next();
+            }
+        }
+    }
     // k-way merge, row by row and within a row by column; the heap's top is the
     // cursor to deliver next
     auto later = [&](size_t a, size_t b) {
-        int64_t ra = cur[a].row(), rb = cur[b].row();
+        int64_t ra = cur[a].row, rb = cur[b].row;
         if (ra != rb) return Back ? ra < rb : ra > rb;
         return a > b;
     };
@@ -364,9 +504,9 @@ void CellStore::walk(const Rect& rc, Fn&& fn) const {
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), later);
         auto& k = cur[heap.back()];
-        if (!fn(k.row(), k.col, k.cell())) return;
+        if (!fn(k.row, k.col, k.n->cell)) return;
         k.next();
-        if (!k.done() && inside(k.row())) std::push_heap(heap.begin(), heap.end(), later);
+        if (!k.done() && inside(k.row)) std::push_heap(heap.begin(), heap.end(), later);
         else heap.pop_back();
     }
 }
@@ -390,38 +530,14 @@ void CellStore::eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& 
         auto& col = it->second;
         auto [a, rest] = split(col.root, rc.r1);
         auto [m, b] = split(rest, rc.r2 + 1);
+        int64_t n = 0;
         if (!pred) {
-            int64_t n = 0;
             destroy(m, n);
-            count_ -= n;
             m = nullptr;
-        } else if (m) {
-            // keep the cells that stay, in row order, and rebuild their tree
-            std::vector<Node*> keep;
-            std::vector<std::pair<Node*, int64_t>> stack;
-            auto descend = [&](Node* t, int64_t acc) {
-                for (; t; t = t->l) {
-                    acc += t->d;
-                    stack.push_back({t, acc});
-                }
-            };
-            descend(m, 0);
-            while (!stack.empty()) {
-                auto [n, key] = stack.back();
-                stack.pop_back();
-                Node* right = n->r;
-                if (pred(n->cell)) {
-                    delete n;
-                    --count_;
-                } else {
-                    n->d = key;
-                    n->l = n->r = nullptr;
-                    keep.push_back(n);
-                }
-                descend(right, key);
-            }
-            m = build(keep);
+        } else {
+            m = filter(m, pred, n);
         }
+        count_ -= n;
         col.root = join(join(a, m), b);
         it = col.root ? std::next(it) : columns_.erase(it);
     }
@@ -485,8 +601,8 @@ std::optional<Rect> CellStore::bounds() const {
     if (count_ == 0) return std::nullopt;
     Rect r{kRows, cols_.logicalOf(columns_.begin()->first), 1, cols_.logicalOf(columns_.rbegin()->first)};
     for (const auto& [id, col] : columns_) {
-        r.r1 = std::min(r.r1, edgeRow(col.root, false));
-        r.r2 = std::max(r.r2, edgeRow(col.root, true));
+        r.r1 = std::min(r.r1, edge(col.root, false).second);
+        r.r2 = std::max(r.r2, edge(col.root, true).second);
     }
     return r;
 }

@@ -6,36 +6,7 @@
 
 namespace forms {
 
-std::string escapeText(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    auto hex = [&](unsigned v) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "\\u{%X}", v);
-        out += buf;
-    };
-    for (size_t i = 0; i < s.size(); ++i) {
-        char16_t c = s[i];
-        switch (c) {
-            case u'"': out += "\\\""; continue;
-            case u'\\': out += "\\\\"; continue;
-            case u'\n': out += "\\n"; continue;
-            case u'\r': out += "\\r"; continue;
-            case u'\t': out += "\\t"; continue;
-            default: break;
-        }
-        bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
-        if (high && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            out += com::toUtf8(s.substr(i, 2));
-            ++i;
-        } else if (high || low || c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFEFF || c == 0x2028 || c == 0x2029) {
-            hex(c);  // invisible or line-breaking characters stay readable on one line
-        } else {
-            out += com::toUtf8(s.substr(i, 1));
-        }
-    }
-    return out;
-}
+std::string escapeText(std::u16string_view s) { return com::transcriptText(s); }
 
 namespace {
 bool enabledChain(const Control& c) {

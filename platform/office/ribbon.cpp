@@ -592,49 +592,6 @@ void RibbonHost::clearLogs() {
     impl_->errors.clear();
 }
 
-std::string transcriptText(std::u16string_view text) {
-    std::string out;
-    auto hex = [&](char32_t c) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "\\u{%X}", static_cast<unsigned>(c));
-        out += buf;
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            hex(c);  // a lone surrogate
-            continue;
-        }
-        switch (c) {
-            case u'"': out += "\\\""; continue;
-            case u'\\': out += "\\\\"; continue;
-            case u'\n': out += "\\n"; continue;
-            case u'\r': out += "\\r"; continue;
-            case u'\t': out += "\\t"; continue;
-            default: break;
-        }
-        bool invisible = c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
-                         c == 0x2028 || c == 0x2029 || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF;
-        if (invisible) {
-            hex(c);
-            continue;
-        }
-        char16_t units[2];
-        size_t len = 0;
-        if (c >= 0x10000) {
-            units[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-            len = 2;
-        } else {
-            units[0] = static_cast<char16_t>(c);
-            len = 1;
-        }
-        out += com::toUtf8(std::u16string_view(units, len));
-    }
-    return out;
-}
+std::string transcriptText(std::u16string_view text) { return com::transcriptText(text); }
 
 }  // namespace office
