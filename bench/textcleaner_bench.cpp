@@ -28,7 +28,10 @@ struct CleanBook {
         a.rows = kRows;
         a.cols = 1;
         a.data.reserve(static_cast<size_t>(kRows));
-        for (int64_t i = 0; i < kRows; ++i) a.data.emplace_back(com::fromUtf8("  item " + std::to_string(i) + "  x "));
+        for (int64_t i = 0; i < kRows; ++i) {
+            com::Variant v(com::fromUtf8("  item " + std::to_string(i) + "  x "));
+            a.data.push_back(std::move(v));
+        }
         column->Value(a);
     }
 };
