@@ -137,29 +137,38 @@ void takeSnapshot() {
 }
 
 // Swaps `sheet` (named n) with the hidden `stored`; the shown sheet becomes the hidden
-// `parkedName`. A failing step puts back what was done.
+// `parkedName`. Undo renames first, then shows and hides; redo shows and hides first, then
+// renames. Either way one sheet is made visible before the other is hidden, so the workbook
+// keeps a visible one. A failing step puts back what was done.
 void swap(const excel::SheetPtr& sheet, const std::u16string& n, const excel::SheetPtr& stored,
-          const std::u16string& parkedName) {
+          const std::u16string& parkedName, bool showFirst) {
     const std::u16string storedName = stored->Name();
-    sheet->Name(parkedName);
-    try {
+    auto rename = [&] {
+        sheet->Name(parkedName);
         stored->Name(n);
-    } catch (const com::Error&) {
-        com::tryStep([&] { sheet->Name(n); });
-        throw;
-    }
-    try {
-        // One sheet is made visible before the other is hidden: the workbook keeps a visible one.
+    };
+    auto showStored = [&] {
         stored->Visible(excel::xlSheetVisible);
         sheet->Visible(excel::xlSheetHidden);
+    };
+    try {
+        if (showFirst) {
+            showStored();
+            rename();
+        } else {
+            rename();
+            showStored();
+        }
     } catch (const com::Error&) {
+        // Every step of the way back is a no-op where its step was not reached.
+        // Hiding the active sheet moved the host to another one: the user's sheet comes back.
         each({[&] { sheet->Visible(excel::xlSheetVisible); }, [&] { stored->Visible(excel::xlSheetHidden); },
-              [&] { stored->Name(storedName); }, [&] { sheet->Name(n); }});
+              [&] { stored->Name(storedName); }, [&] { sheet->Name(n); }, [&] { sheet->Activate(); }});
         throw;
     }
 }
 
-bool swapWith(const std::u16string& storedSuffix, const std::u16string& parkedSuffix) {
+bool swapWith(const std::u16string& storedSuffix, const std::u16string& parkedSuffix, bool showFirst) {
     excel::SheetPtr sheet = activeSheet();
     const std::u16string n = sheet->Name();
     excel::SheetPtr shown = sheet;
@@ -169,7 +178,7 @@ bool swapWith(const std::u16string& storedSuffix, const std::u16string& parkedSu
         auto holder = sheetTakingName(parked);
         // Another sheet holding the parking name (a user's visible "Data_Redo") blocks the swap.
         if (!holder || sameSheet(holder, sheet)) {
-            swap(sheet, n, stored, parked);
+            swap(sheet, n, stored, parked, showFirst);
             shown = stored;
             swapped = true;
         }
@@ -193,12 +202,12 @@ void saveUndoSnapshot() {
 
 bool undoLastAction() {
     QuietScope quiet(true);
-    return swapWith(kUndo, kRedo);
+    return swapWith(kUndo, kRedo, false);
 }
 
 bool redoLastAction() {
     QuietScope quiet(true);
-    return swapWith(kRedo, kUndo);
+    return swapWith(kRedo, kUndo, true);
 }
 
 void setUndoRedoState(bool undo, bool redo) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,17 +102,64 @@ TEST_F(UndoRedoTest, UndoRedoUndoAlternatesWithOneSnapshotAtATime) {
     EXPECT_EQ(layout(), (Layout{"Data=before", "Data_Redo hidden=after", "Other=other"}));
 }
 
-TEST_F(UndoRedoTest, UndoSetsTheHostQuietThenBackInOrder) {
+TEST_F(UndoRedoTest, EachProcedureSetsTheHostQuietThenBackInOrder) {
+    const std::vector<std::string> swapWrites = {
+        "EnableCancelKey=2",  "StatusBar=Processing...!", "ScreenUpdating=False", "Calculation=-4135",
+        "DisplayAlerts=False", "Calculation=-4105",       "StatusBar=Ready",      "ScreenUpdating=True",
+        "DisplayAlerts=True"};
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {"snapshot", [] { G::saveUndoSnapshot(); },
+         {"EnableCancelKey=2", "ScreenUpdating=False", "Calculation=-4135", "DisplayAlerts=False",
+          "Calculation=-4105", "ScreenUpdating=True", "DisplayAlerts=True"}},
+        {"undo", [] { G::undoLastAction(); }, swapWrites},
+        {"redo", [] { G::redoLastAction(); }, swapWrites},
+        {"undo without snapshot", [] { G::undoLastAction(); }, swapWrites},
+    };
+    for (const Case& c : cases) {
+        engine->clearPropertyWrites();
+        c.run();
+        std::vector<std::string> writes;
+        for (auto& w : engine->propertyWrites())
+            writes.push_back(w.name + "=" + (w.value.isBool() ? (w.value.asBool() ? "True" : "False")
+                                                              : com::toUtf8(w.value.toText())));
+        EXPECT_EQ(writes, c.writes) << c.name;
+    }
+}
+
+TEST_F(UndoRedoTest, FailingSwapStepPutsBothSheetsBack) {
+    // Each step of each swap in turn fails: the sheets are as before and the failure goes on.
     G::saveUndoSnapshot();
-    engine->clearPropertyWrites();
-    G::undoLastAction();
-    std::vector<std::string> writes;
-    for (auto& w : engine->propertyWrites())
-        writes.push_back(w.name + "=" + (w.value.isBool() ? (w.value.asBool() ? "True" : "False")
-                                                          : com::toUtf8(w.value.toText())));
-    EXPECT_EQ(writes, (std::vector<std::string>{"EnableCancelKey=2", "StatusBar=Processing...!", "ScreenUpdating=False",
-                                                "Calculation=-4135", "DisplayAlerts=False", "Calculation=-4105",
-                                                "StatusBar=Ready", "ScreenUpdating=True", "DisplayAlerts=True"}));
+    write(u"Data", u"after");
+    for (const char* member : {"Worksheet.Name", "Worksheet.Visible"}) {
+        for (int k = 1; k <= 6; ++k) {
+            for (bool undo : {true, false}) {
+                if (!undo) G::undoLastAction();
+                const Layout before = layout();
+                engine->injectFault(nullptr, member, k, com::errAppDefined);
+                bool failed = false;
+                try {
+                    undo ? G::undoLastAction() : G::redoLastAction();
+                } catch (const com::Error&) {
+                    failed = true;
+                }
+                engine->clearFaults();
+                if (failed) {
+                    EXPECT_EQ(layout(), before) << member << " " << k << (undo ? " undo" : " redo");
+                    EXPECT_EQ(active(), "Data");
+                }
+                expectHostOn();
+                if (!failed) (undo ? G::redoLastAction() : G::undoLastAction());
+                if (!undo) G::redoLastAction();
+                EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=before", "Data=after", "Other=other"}))
+                    << member << " " << k << (undo ? " undo" : " redo");
+            }
+        }
+    }
 }
 
 TEST_F(UndoRedoTest, SecondRunKeepsOneSnapshotOfTheStateInBetween) {

@@ -88,13 +88,20 @@ void countEntries(bool uniqueMode) {
         });
         tallyEntries(cellCount);
         const std::u16string found = u"\r\nFound in Selected Cells";
+        auto writeUnique = [&] { onDialog([&](frmMain& d) { d.lblUnique->setCaption(number(st.uniqueCount)); }); };
+        auto writeDuplicate = [&] {
+            onDialog([&](frmMain& d) { d.lblDuplicate->setCaption(number(st.duplicateCount)); });
+        };
+        // The figure the header names comes first.
         if (uniqueMode) {
             setHeader(number(st.uniqueCount) + u" Unique Entries" + found);
+            writeUnique();
+            writeDuplicate();
         } else {
             setHeader(number(st.duplicateCount) + u" Duplicate Entries" + found);
+            writeDuplicate();
+            writeUnique();
         }
-        onDialog([&](frmMain& d) { d.lblUnique->setCaption(number(st.uniqueCount)); });
-        onDialog([&](frmMain& d) { d.lblDuplicate->setCaption(number(st.duplicateCount)); });
         onDialog([&](frmMain& d) { d.lblDistinct->setCaption(number(st.distinctCount)); });
     }
 }

@@ -142,6 +142,33 @@ TEST_F(EntryCountsTest, OptionsAndExitAreDisabledWhileCountingAndStopHiddenAfter
     EXPECT_FALSE(stopAfter);
 }
 
+// The figure the header names is written first, then the other of the two, then distinct.
+TEST_F(EntryCountsTest, ResultLabelsAreWrittenInTheOrderOfTheMode) {
+    start();
+    column({u"a", u"a", u"b", u"c", u"c", u"c", u"d"});  // 4 unique, 5 duplicate, 2 distinct
+    select(u"A1:A7");
+    struct Order : forms::Observer {
+        std::vector<std::string> names;
+        void captionChanged(const forms::Control& c, const std::u16string&) override {
+            for (const char16_t* n : {u"lblUnique", u"lblDuplicate", u"lblDistinct"})
+                if (c.Name() == n) names.push_back(counttest::u8(c.Name()));
+        }
+    } order;
+    forms::addObserver(&order);
+    struct Detach {
+        forms::Observer* o;
+        ~Detach() { forms::removeObserver(o); }
+    } detach{&order};
+    for (const char16_t* id : {kDuplicates, kUniques}) {
+        order.names.clear();
+        entries(id);
+        const std::vector<std::string> want =
+            id == kDuplicates ? std::vector<std::string>{"lblDuplicate", "lblUnique", "lblDistinct"}
+                              : std::vector<std::string>{"lblUnique", "lblDuplicate", "lblDistinct"};
+        EXPECT_EQ(order.names, want) << counttest::u8(id);
+    }
+}
+
 TEST_F(EntryCountsTest, EntryChoosesTheOptionAndKey) {
     start();
     set(u"A1", Variant(u"x"));

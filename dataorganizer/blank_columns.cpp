@@ -33,6 +33,9 @@ void delEmptyColumns() {
             return;
         }
         std::vector<Span> spans;
+        // The walk stands on row 1 (whole sheet) or the selection's first row, on the next
+        // column to examine.
+        int64_t walkRow = 1, next = 1;
         if (o.removeAS) {
             if (o.cleanWhiteSpaces) {
                 auto used = ws->UsedRange();
@@ -52,16 +55,23 @@ void delEmptyColumns() {
             // Right of the used range every column is blank already: deleting them changes
             // nothing, so each area's walk ends at the used range's last column.
             const int64_t lastColumn = ws->UsedRange()->SpecialCells(excel::xlCellTypeLastCell)->Column();
-            for (const auto& b : blocksOf(selection)) spans.push_back({b.c1, std::min(b.c2, lastColumn)});
+            const auto areas = blocksOf(selection);
+            if (!areas.empty()) {
+                walkRow = areas.front().r1;
+                next = areas.front().c1;
+            }
+            for (const auto& b : areas) spans.push_back({b.c1, std::min(b.c2, lastColumn)});
             spans = mergeSpans(spans);
         }
         const int64_t steps = spanLength(spans);
 
         auto sheetCells = ws->Cells();
         int64_t done = 0;
+        if (!spans.empty()) next = spans.front().first;
         for (const auto& span : spans) {
             for (int64_t original = span.first; original <= span.last; ++original) {
                 if (stopRequested()) break;
+                next = original + 1;
                 const int64_t col = original - removed;
                 excel::RangePtr column;
                 com::tryStep([&] { column = sheetCells->Columns(col); });
@@ -74,6 +84,7 @@ void delEmptyColumns() {
             }
             if (stopRequested()) break;
         }
+        selectCell(ws, walkRow, next - removed);
     } catch (const com::Error&) {
         // The host refused a step the walk needs: what was deleted so far is reported.
     }

@@ -98,7 +98,11 @@ void delEntireBlankRows() {
             return;
         }
 
-        if (o.cleanWhiteSpaces) cleanWhiteSpaceCells(working->Cells()->Count(), working->Cells());
+        if (o.cleanWhiteSpaces) {
+            // Outside the used range no cell holds spaces: those cells are not looked at.
+            auto cells = app()->Intersect(working, ws->UsedRange());
+            if (cells) cleanWhiteSpaceCells(cells->Cells()->Count(), cells->Cells());
+        }
         if (auto frm = frmMain::ifLoaded())
             com::tryStep([&] { frm->lblDOSelCells->setCaption(decimal(working->Cells()->Count())); });
 
@@ -110,9 +114,14 @@ void delEntireBlankRows() {
 
         auto sheetRows = ws->Cells();
         int64_t done = 0;
+        // The walk stands in the working range's first column, on the next row to examine.
+        const auto areas = blocksOf(working);
+        const int64_t walkColumn = areas.empty() ? 1 : areas.front().c1;
+        int64_t next = spans.empty() ? 0 : spans.front().first;
         for (const auto& span : spans) {
             for (int64_t original = span.first; original <= span.last; ++original) {
                 if (stopRequested()) break;
+                next = original + 1;
                 // Rows deleted above have moved this one up by as many.
                 const int64_t row = original - removed;
                 excel::RangePtr line;
@@ -127,6 +136,7 @@ void delEntireBlankRows() {
             }
             if (stopRequested()) break;
         }
+        if (!spans.empty()) selectCell(ws, next - removed, walkColumn);
     } catch (const com::Error&) {
         // The host refused a step the walk needs: what was deleted so far is reported.
     }

@@ -83,6 +83,15 @@ TEST_F(BlankRowsTest, ASelectionHoldingDataIsCutToTheUsedRange) {
     EXPECT_EQ(texts(u"B3:C4"), (std::vector<std::string>{"x", "", "", "y"}));
 }
 
+TEST_F(BlankRowsTest, AnEmptySelectionRightOfTheDataIsNotCleanedCellByCell) {
+    column(u"A1", {"a", "", "b", "", "c"});
+    const long long before = forms::doEventsTurn();
+    select(u"C1:Z5");
+    run(kRows, {check(u"chkCleanWhiteSpaces", true)});
+    EXPECT_EQ(message(), "Total  2  Entirely Blank Rows Removed!");
+    EXPECT_LT(forms::doEventsTurn() - before, 20);  // five rows walked, not 120 empty cells
+}
+
 TEST_F(BlankRowsTest, SeveralAreasAreWalkedOnTheirOwnRowsOnly) {
     column(u"A1", {"a", "", "b", "", "c", "", "d", "", "e"});
     select(u"A1:A3,A7:A9");  // row 4 and row 6 are blank but outside the selection
@@ -92,8 +101,9 @@ TEST_F(BlankRowsTest, SeveralAreasAreWalkedOnTheirOwnRowsOnly) {
 }
 
 TEST_F(BlankRowsTest, TheColumnWithFewestEmptyCellsBoundsTheWalk) {
-    // Column B has empty cells only in rows 3 to 5: only those rows are walked.
-    put(u"A1", {{"", "b1"}, {"", "b2"}, {"", ""}, {"", ""}, {"", ""}, {"", "b6"}});
+    // Column A has five empty cells, column B only three, in rows 3 to 5: only those rows
+    // are walked.
+    put(u"A1", {{"", "b1"}, {"", "b2"}, {"", ""}, {"", ""}, {"", ""}, {"a6", "b6"}});
     put(u"C1", {{"c1"}, {"c2"}, {""}, {"c4"}, {""}, {"c6"}});
     select(u"A1:B6");
     run(kRows);
@@ -105,13 +115,13 @@ TEST_F(BlankRowsTest, TheColumnWithFewestEmptyCellsBoundsTheWalk) {
 }
 
 TEST_F(BlankRowsTest, TheActiveCellAddressIsActivatedAgain) {
-    column(u"A1", {"", "", "x", "y"});
-    select(u"A1:A4");
-    app()->Range(u"A4")->Activate();
+    column(u"A1", {"w", "", "", "x", "y", "", "z"});
+    select(u"A1:A5");
+    app()->Range(u"A5")->Activate();
     run(kRows);
     EXPECT_EQ(message(), "Total  2  Entirely Blank Rows Removed!");
-    EXPECT_EQ(com::toUtf8(app()->ActiveCell()->Address()), "$A$4");  // now an empty cell: y moved up
-    EXPECT_EQ(texts(u"A2"), std::vector<std::string>{"y"});
+    EXPECT_EQ(com::toUtf8(app()->ActiveCell()->Address()), "$A$5");  // now z, moved up; y is in A3
+    EXPECT_EQ(texts(u"A3:A5"), (std::vector<std::string>{"y", "", "z"}));
 }
 
 TEST_F(BlankRowsTest, AnEmptySheetIsReportedWithoutSuspendingTheHost) {

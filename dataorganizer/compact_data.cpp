@@ -79,6 +79,10 @@ excel::RangePtr rowsUpTo(const excel::WorksheetPtr& ws, int64_t lastRow) {
     return blockRange(ws, Block{1, 1, lastRow, 1})->EntireRow();
 }
 
+void selectCell(const excel::WorksheetPtr& ws, int64_t row, int64_t column) {
+    com::tryStep([&] { ws->Cells()->Cells(std::max<int64_t>(row, 1), std::max<int64_t>(column, 1))->Select(); });
+}
+
 bool holdsNothing(const excel::RangePtr& r) {
     try {
         return app()->WorksheetFunction()->CountA(r) == 0;
@@ -149,7 +153,7 @@ namespace {
 
 std::u16string activeAddress() {
     std::u16string address;
-    com::tryStep([&] { address = app()->ActiveCell()->Address(); });
+    com::tryStep([&] { address = com::must(app()->ActiveCell())->Address(); });
     return address;
 }
 

@@ -44,6 +44,9 @@ excel::RangePtr blockRange(const excel::WorksheetPtr& ws, const Block& b);
 // The entire rows 1 to lastRow.
 excel::RangePtr rowsUpTo(const excel::WorksheetPtr& ws, int64_t lastRow);
 
+// Leaves the selection on the one cell where a walk ended (skipped when the host refuses).
+void selectCell(const excel::WorksheetPtr& ws, int64_t row, int64_t column);
+
 // CountA over a range; a failure counts as "holds something", so that no step deletes on a
 // value that cannot be read.
 bool holdsNothing(const excel::RangePtr& r);

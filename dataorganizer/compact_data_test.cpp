@@ -47,6 +47,39 @@ TEST_F(CleanerTest, AreasAreWalkedInTheirOrderAndStopLeavesAtOnce) {
     EXPECT_EQ(texts(u"A1:B2"), (std::vector<std::string>{"", "", " ", ""}));
 }
 
+class WalkSelectionTest : public OrganizerTest {};
+
+TEST_F(WalkSelectionTest, AfterAWalkTheSelectionIsTheActiveCellAlone) {
+    struct Case {
+        const char16_t* id;
+        std::vector<forms::Action> choices;
+        const char16_t* selection;
+        const char* result;
+    } cases[] = {
+        {u"btnDelEmptyRows_34", {}, u"A1:B5", "Total  2  Entirely Blank Rows Removed!"},
+        {u"btnDelEmptyRows_34", {choose(u"optDelEmptyCells")}, u"A1:A5", "Total  2  Empty Cells Removed & Rest Shifted Upwards!"},
+        {u"btnDelEmptyRows_34", {choose(u"optDelEntire")}, u"A1:A5", "Total  2  Rows Removed Where Cells Found Empty!"},
+        {u"btnDelEmptyCols_35", {}, u"A1:D5", "Total  2  Empty Columns Removed!"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        ws()->Cells()->ClearContents();
+        column(u"A1", {"a", "", "b", "", "c"});
+        put(u"C1", {{"", "d"}});
+        select(c.selection);
+        app()->Range(u"A3")->Activate();
+        for (const auto& a : c.choices) user.then(a);
+        user.click(u"frmMain", u"cmdYes");
+        dispatch(c.id);
+        EXPECT_EQ(message(), c.result);
+        auto selection = std::dynamic_pointer_cast<excel::Range>(app()->Selection());
+        ASSERT_TRUE(selection);
+        EXPECT_EQ(com::toUtf8(selection->Address()), "$A$3");
+        EXPECT_EQ(com::toUtf8(app()->ActiveCell()->Address()), "$A$3");
+        frmAlert::unload();
+    }
+}
+
 class FailureTest : public OrganizerTest {};
 
 TEST_F(FailureTest, EveryWorkerReportsAndResumesWhenTheHostFailsUnderIt) {

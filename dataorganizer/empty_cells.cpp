@@ -98,11 +98,14 @@ void removeAtEmptyCells(Cut cut) {
         const int64_t total = static_cast<int64_t>(empties.size());
         auto sheetCells = ws->Cells();
         int64_t done = 0;
+        // The walk starts on the column's first cell and ends on the last cell it deleted.
+        int64_t at = working->Row();
         for (int64_t original : empties) {
             if (stopRequested()) break;
             // Deleting upwards moves the later empty cells up by one each time; to the left,
             // the rows stay where they are.
             const int64_t row = cut == Cut::ShiftLeft ? original : original - removed;
+            at = row;
             excel::RangePtr cell;
             com::tryStep([&] { cell = sheetCells->Cells(row, column); });
             if (cell && holdsNothing(cell)) {
@@ -118,6 +121,7 @@ void removeAtEmptyCells(Cut cut) {
             yieldToUser();
             progress.show(done, total);
         }
+        selectCell(ws, at, column);
     } catch (const com::Error&) {
         // The host refused a step the walk needs: what was deleted so far is reported.
     }

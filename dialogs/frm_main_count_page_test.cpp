@@ -18,29 +18,41 @@ protected:
         startHost(version);
     }
     static std::string text(const forms::Control* c) { return com::toUtf8(c->Caption()); }
+    // The statistics page's eleven captions as the page shows them, opened by the add-in
+    // object's callWordCount (the legacy path has no ribbon).
+    std::vector<std::string> pageCaptions() {
+        std::vector<std::string> captions;
+        user.call([&] {
+            auto f = frmMain::get();
+            for (const forms::Control* c : std::initializer_list<const forms::Control*>{
+                     f->lblWordsCap, f->lblCharsNoSpacesCap, f->lblCharsWithSpacesCap, f->lblSheetsCap,
+                     f->lblSheetsHiddenCap, f->optActiveSheet, f->optActiveWorkbook, f->optSelectedCells,
+                     f->chkIncludeShapes, f->chkAllowAutoCount, f->btnCountManual})
+                captions.push_back(text(c));
+        });
+        user.click(u"frmMain", u"cmdExit");
+        call(*connectObject(), u"callWordCount");
+        return captions;
+    }
 };
 
 TEST_F(CountPageTest, CaptionsComeFromTheLanguageTableWithoutTheColon) {
     open();
-    std::vector<std::string> captions;
-    user.call([&] {
-        auto f = frmMain::get();
-        for (const forms::Control* c :
-             std::initializer_list<const forms::Control*>{f->lblWordsCap, f->lblCharsNoSpacesCap,
-                                                          f->lblCharsWithSpacesCap, f->lblSheetsCap,
-                                                          f->lblSheetsHiddenCap, f->optActiveSheet,
-                                                          f->optActiveWorkbook, f->optSelectedCells,
-                                                          f->chkIncludeShapes, f->chkAllowAutoCount,
-                                                          f->btnCountManual})
-            captions.push_back(text(c));
-    });
-    user.click(u"frmMain", u"cmdExit");
-    ribbon()->press(u"btnCountActiveSheet_49");
-    EXPECT_EQ(captions, (std::vector<std::string>{"Words", "Characters (no spaces)", "Characters (with spaces)",
-                                                  "Sheets (Visible)", "Sheets (Hidden)", "Active Sheet",
-                                                  "Active Workbook", "Selected Cells",
-                                                  "Include Text Frames, WordArt &Shapes", "Allow Auto Count",
-                                                  "Count"}));
+    EXPECT_EQ(pageCaptions(),
+              (std::vector<std::string>{"Words", "Characters (no spaces)", "Characters (with spaces)",
+                                        "Sheets (Visible)", "Sheets (Hidden)", "Active Sheet", "Active Workbook",
+                                        "Selected Cells", "Include Text Frames, WordArt &Shapes",
+                                        "Allow Auto Count", "Count"}));
+}
+
+TEST_F(CountPageTest, WithoutALanguageTableEveryCaptionKeepsItsDesign) {
+    open(u"11.0");
+    EXPECT_EQ(pageCaptions(),
+              (std::vector<std::string>{"Words :", "Characters (no spaces) :", "Characters (with spaces) :",
+                                        "Sheets (Visible) :", "Sheets (Hidden) :", "Active Sheet",
+                                        "Active Workbook", "Selected Cells",
+                                        "Include Text Frames, WordArt and Auto Shapes", "Allow Auto Count",
+                                        "Count"}));
 }
 
 TEST_F(CountPageTest, MouseMovesShowTips) {

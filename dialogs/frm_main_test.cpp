@@ -316,6 +316,15 @@ TEST_F(FrmMainTest, WorkerThatUnloadsTheDialogLeavesNoHiddenCopy) {
     EXPECT_FALSE(frm->isLoaded());
     EXPECT_FALSE(frm->isShown());
     EXPECT_FALSE(buttonsEnabled(*frm));  // the closed instance is left alone
+
+    // The next command starts again from the design.
+    auto fresh = frmMain::get();
+    EXPECT_NE(fresh, frm);
+    EXPECT_TRUE(buttonsEnabled(*fresh));
+    EXPECT_FALSE(fresh->frmDataOrganizer->Visible());
+    EXPECT_EQ(fresh->lblMainColor->Tag(), u"6");
+    EXPECT_EQ(fresh->txtUserDefinedChars->Text(), u"[{#_!@#$\u20AC\u00A3%^&*)(=+.,/?\\|`~;:'<>-}]");
+    frmMain::unload();
 }
 
 TEST_F(FrmMainTest, StopPressedAtAChosenDoEventsSetsTheFlag) {

@@ -48,7 +48,9 @@ void refuse(const char16_t* message) {
 excel::WorksheetPtr nonEmptyActiveSheet() {
     excel::WorksheetPtr ws;
     const bool empty = com::metOnError([&] {
-        ws = std::dynamic_pointer_cast<excel::Worksheet>(app()->ActiveWorkbook()->ActiveSheet());
+        auto book = app()->ActiveWorkbook();
+        if (!book) com::raiseError(com::errObjectRequired);
+        ws = std::dynamic_pointer_cast<excel::Worksheet>(book->ActiveSheet());
         if (!ws) com::raiseError(com::errTypeMismatch);
         return app()->WorksheetFunction()->CountA(ws->Cells()) == 0;
     });
@@ -275,7 +277,9 @@ void removeEntriesOf2ndColumn() {
     auto& st = tv::state();
     GlobalVariableAndFunctions::SuspendGuard quiet;
     std::u16string address;
-    com::tryStep([&] { address = app()->ActiveCell()->Address(); });
+    com::tryStep([&] {
+        if (auto active = app()->ActiveCell()) address = active->Address();  // none on a chart sheet
+    });
 
     [&] {
         auto frm = frmMain::ifLoaded();

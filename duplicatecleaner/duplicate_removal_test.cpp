@@ -216,6 +216,21 @@ TEST_F(DuplicateCleanerTest, AnEmptySheetIsReported) {
         EXPECT_EQ(runTool(id), u"Active Sheet is totally Empty!");
 }
 
+TEST_F(DuplicateCleanerTest, AChartSheetActiveAtYesIsAnEmptySheet) {
+    column(u"A", {u"x", u"x"});
+    column(u"B", {u"x", u"x"});
+    auto data = ws();
+    auto chart = engine->addChartSheet(engine->application()->ActiveWorkbook(), u"Chart1");
+    for (const auto* id : {kKeepFirst, kRemoveAll, kUniques, kSecondList}) {
+        SCOPED_TRACE(com::toUtf8(id));
+        data->Activate();
+        select(std::u16string(id) == kSecondList ? u"A1:B2" : u"A1:A2");
+        EXPECT_EQ(runTool(id, {forms::Action::Call([&] { chart->Activate(); })}), u"Active Sheet is totally Empty!");
+        data->Activate();
+        EXPECT_EQ(readColumn(u"A", 2), (std::vector<std::string>{"'x'", "'x'"}));
+    }
+}
+
 TEST_F(DuplicateCleanerTest, ASelectionOutsideTheUsedRangeRemovesNothing) {
     column(u"A", {u"x", u"x"});
     select(u"D1:D9");
@@ -232,6 +247,18 @@ TEST_F(DuplicateCleanerTest, StopEndsTheWalkWithWhatWasRemovedSoFar) {
     user.atDoEvents(1, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
     EXPECT_EQ(runTool(kKeepFirst), u"Duplicate Entries are removed in Your Selection");
     EXPECT_EQ(readColumn(u"A", 6), (std::vector<std::string>{"'x'", "'x'", "'x'", "'x'", "empty", "empty"}));
+}
+
+TEST_F(DuplicateCleanerTest, AfterStopRemoveAllStillTakesItsFirstRememberedEntry) {
+    // Row 4 (y, remembered) goes, STOP; row 3 (x, remembered) goes and the first pass ends.
+    // The second pass removes y's kept row 2 before it sees the flag; x's row 1 stays.
+    column(u"A", {u"x", u"y", u"x", u"y"});
+    select(u"A1:A4");
+    user.atDoEvents(1, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
+    EXPECT_EQ(runTool(kRemoveAll), u"Duplicate Entries are removed in Your Selection");
+    EXPECT_EQ(readColumn(u"A", 4), (std::vector<std::string>{"'x'", "empty", "empty", "empty"}));
+    EXPECT_EQ(page.progress, (std::vector<std::u16string>{u"Do you want to Remove All Duplicate Entries ?",
+                                                          u"Removing...20 %"}));
 }
 
 TEST_F(DuplicateCleanerTest, ARefusedRemovalIsNotReportedAsDone) {

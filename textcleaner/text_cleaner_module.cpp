@@ -136,13 +136,6 @@ excel::RangePtr selectionRange() {
     return r;
 }
 
-// A reference the host may hand out as Nothing: 424, as using Nothing fails there.
-template <class T>
-std::shared_ptr<T> must(std::shared_ptr<T> p) {
-    if (!p) com::raiseError(com::errObjectRequired);
-    return p;
-}
-
 std::u16string decimal(int64_t n) { return com::fromUtf8(std::to_string(n)); }
 
 // ------------------------------------------------------------------ the per-cell walk
@@ -190,9 +183,9 @@ int64_t walk(int64_t total, const excel::RangePtr& cells, const Progress& progre
     if (!cells) return 0;
     std::vector<excel::RangePtr> areas;
     com::tryStep([&] {
-        auto a = must(cells->Areas());
+        auto a = com::must(cells->Areas());
         const int64_t n = a->Count();
-        for (int64_t i = 1; i <= n; ++i) areas.push_back(must(a->Item(i)));
+        for (int64_t i = 1; i <= n; ++i) areas.push_back(com::must(a->Item(i)));
     });
     for (const auto& area : areas) {
         int64_t rows = 0, cols = 0;
@@ -373,15 +366,15 @@ void runFrame(Family family, const std::u16string& code) {
     {
         GlobalVariableAndFunctions::SuspendGuard quiet;
         std::u16string address;
-        com::tryStep([&] { address = must(app()->ActiveCell())->Address(); });
+        com::tryStep([&] { address = com::must(app()->ActiveCell())->Address(); });
 
         [&] {
             excel::WorksheetPtr ws;
             std::shared_ptr<excel::WorksheetFunction> wf;
             const bool sheetHasValues = !com::metOnError([&] {
-                ws = std::dynamic_pointer_cast<excel::Worksheet>(must(app()->ActiveWorkbook())->ActiveSheet());
+                ws = std::dynamic_pointer_cast<excel::Worksheet>(com::must(app()->ActiveWorkbook())->ActiveSheet());
                 if (!ws) com::raiseError(com::errTypeMismatch);
-                wf = must(app()->WorksheetFunction());
+                wf = com::must(app()->WorksheetFunction());
                 return wf->CountA(ws->Cells()) == 0;
             });
             if (!sheetHasValues) {
@@ -390,10 +383,10 @@ void runFrame(Family family, const std::u16string& code) {
                 return;
             }
             excel::RangePtr working;
-            com::tryStep([&] { working = app()->Intersect(selectionRange(), must(ws->UsedRange())); });
+            com::tryStep([&] { working = app()->Intersect(selectionRange(), com::must(ws->UsedRange())); });
             int64_t total = 0;
             com::tryStep([&] {
-                if (working) total = must(working->Cells())->Count();
+                if (working) total = com::must(working->Cells())->Count();
             });
             if (frm) {
                 forms::Label* count = clean ? frm->lblDOSelCells : frm->lblTCSel;
@@ -504,7 +497,7 @@ void callTextCleaner(const std::u16string& action) {
         frm->chkRemoveAS->setVisible(false);
         frm->chkCleanWhiteSpaces->setVisible(false);
         // Not a range of cells selected: the failure goes to the dispatcher, no dialog shown.
-        frm->lblDOSelCells->setCaption(decimal(must(selectionRange()->Cells())->Count()));
+        frm->lblDOSelCells->setCaption(decimal(com::must(selectionRange()->Cells())->Count()));
         frm->lblDOHeader1to4->setCaption(confirm->question);
         st.textCleanerAction = confirm->key;
     } else {

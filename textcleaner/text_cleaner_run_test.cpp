@@ -257,6 +257,31 @@ TEST_F(TextCleanerTest, EmptySheetAndEmptySelectionAreReportedAndRestoreTheActiv
     EXPECT_EQ(engine->application()->EnableEvents(), true);
 }
 
+TEST_F(TextCleanerTest, FormulaWithAnEmptyValueIsSkippedByBothFamilies) {
+    // An empty text is no value to clean: the formula stays, the cell next to it is cleaned.
+    for (const char16_t* id : {kNumbers, kAllSpaces, kLeading}) {
+        SCOPED_TRACE(com::toUtf8(id));
+        column({u"=\"\"", u"a1 b2"});
+        ws()->Range(u"A1:A2")->Select();
+        runTool(id, {});
+        EXPECT_EQ(describe(cell(u"A1")), "formula =\"\"");
+        EXPECT_NE(describe(cell(u"A2")), "'a1 b2'");
+    }
+}
+
+TEST_F(TextCleanerTest, SelectedShapeUnderACuttingToolIsAnEmptySelection) {
+    // The nth-character page reads no selection on entry; YES's check finds no cells.
+    cell(u"A1")->Value(com::Variant(u"a:b"));
+    cell(u"B2")->Select();
+    auto shape = engine->addShape(ws(), excel::ShapeSpec{u"Box 1", excel::msoTextBox, u"t", true, {}});
+    engine->selectShape(shape);
+    EXPECT_EQ(runTool(kAllAfter), u"Selection is Empty!");
+    EXPECT_EQ(describe(cell(u"A1")), "'a:b'");
+    auto sel = std::dynamic_pointer_cast<excel::Range>(engine->application()->Selection());
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(com::toUtf8(sel->Address()), "$B$2");
+}
+
 TEST_F(TextCleanerTest, ChartSheetCountsAsEmpty) {
     cell(u"A1")->Value(com::Variant(u"a1"));
     auto chart = engine->addChartSheet(engine->application()->ActiveWorkbook(), u"Chart1");

@@ -2,6 +2,7 @@
 // The host's error numbers travel as com::Error; everything that fails in the
 // object model throws one.
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace com {
@@ -36,6 +37,13 @@ private:
 
 // Default description the host gives for an error number.
 std::u16string defaultDescription(long number);
+
+// A reference the host may hand out as Nothing: using it raises 424, as it does there.
+template <class T>
+std::shared_ptr<T> must(std::shared_ptr<T> p) {
+    if (!p) raiseError(errObjectRequired);
+    return p;
+}
 
 // A statement whose failure is skipped: runs f, swallows com::Error only.
 // Returns false when it failed.

@@ -42,13 +42,6 @@ public:
     int64_t idOf(int64_t logical) const;  // 1 <= logical <= size
     int64_t logicalOf(int64_t id) const;  // id must be alive
     void erase(int64_t first, int64_t count);
-    // The id `k` lines before the alive `id` (without a search from the top).
-    int64_t stepBack(int64_t id, int64_t k) const {
-        if (identity_) return id - k;
-        while (k > 0)
-            if (alive_[static_cast<size_t>(--id)]) --k;
-        return id;
-    }
 
 private:
     void ensureCapacity(int64_t ids);
@@ -103,7 +96,8 @@ struct Node;
 // The stored cells of one column, as a treap ordered by row. Each node keeps its row
 // relative to its parent's, so moving every cell below a point up or down is a change
 // to one node on a split-off subtree: deleting cells costs O(log n), never a walk over
-// the rows below.
+// the rows below. The nodes are also linked in row order, each with its distance to
+// the one before, for walks that run through memory in order.
 struct Column {
     Node* root = nullptr;
     Column() = default;
@@ -129,7 +123,9 @@ public:
     void dropIfEmpty(int64_t r, int64_t c);
 
     // Every stored cell inside the rectangle, row by row. fn may change the cell
-    // but must not add or remove cells; return false to stop.
+    // but must not add or remove cells; return false to stop. Costs O(log n) for
+    // each column holding cells in the rectangle's columns, then O(1) a cell (a
+    // merge across columns: O(log columns) a cell once they are many).
     void forEach(const Rect& rc, const std::function<bool(int64_t, int64_t, Cell&)>& fn);
     void forEach(const Rect& rc, const std::function<bool(int64_t, int64_t, const Cell&)>& fn) const;
     // Backwards: last row first, each row right to left.
@@ -137,9 +133,10 @@ public:
     // Removes every cell of the rectangle for which pred holds (or all).
     void eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& pred);
 
-    // Each costs O(log n) per column holding cells (in the band's columns, or right
-    // of the band for shiftLeft) plus the cells removed; the rows below and the
-    // other columns are not walked.
+    // deleteRows and shiftUp cost O(log n) for each column holding cells among the
+    // band's columns, shiftLeft for each from the band's first on, deleteCols
+    // O(log n) a line; all of them plus the cells removed. None walks the rows
+    // below the band or the cells of other columns.
     void deleteRows(int64_t r1, int64_t r2);
     void deleteCols(int64_t c1, int64_t c2);
     void shiftUp(const Rect& band);    // band's cells go, cells below in its columns move up
