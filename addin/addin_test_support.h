@@ -20,6 +20,7 @@
 #include "platform/forms/forms.h"
 #include "platform/forms/scripted_agent.h"
 #include "platform/office/com_addins.h"
+#include "platform/office/host_call.h"
 #include "platform/office/ribbon.h"
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
@@ -54,6 +55,31 @@ public:
         events.push_back("msgbox: " + com::toUtf8(prompt));
     }
 };
+
+// A cell as a test reads it: "'text'", "number 12.5", "formula =1+2", "bool True", "#N/A", "empty".
+inline std::string describe(const excel::RangePtr& c) {
+    if (c->HasFormula()) return "formula " + com::toUtf8(c->Formula());
+    const com::Variant v = c->Value();
+    switch (v.type()) {
+        case com::Variant::Type::Empty: return "empty";
+        case com::Variant::Type::String: return "'" + com::toUtf8(v.asString()) + "'";
+        case com::Variant::Type::Double: return "number " + com::toUtf8(com::formatGeneral(v.asDouble()));
+        case com::Variant::Type::Boolean: return v.asBool() ? "bool True" : "bool False";
+        case com::Variant::Type::Error: return com::toUtf8(com::errorText(v.asError()));
+        default: return "?";
+    }
+}
+
+inline constexpr char16_t kUndo[] = u"btnUndo_02";
+
+inline std::u16string a1(const char16_t* col, std::size_t row) { return col + com::fromUtf8(std::to_string(row)); }
+
+// The user's steps on a tool's page of frmMain.
+inline forms::Action typeIn(const char16_t* control, std::u16string text) {
+    return forms::Action::Type(u"frmMain", control, std::move(text));
+}
+inline forms::Action tick(const char16_t* control, bool on) { return forms::Action::Check(u"frmMain", control, on); }
+inline forms::Action pick(const char16_t* control) { return forms::Action::Choose(u"frmMain", control); }
 
 class AddinTest : public ::testing::Test {
 protected:
@@ -121,6 +147,80 @@ protected:
         return c.dispatch().invoke(method, args);
     }
 
+    // The active sheet and its cells.
+    excel::WorksheetPtr ws() {
+        return std::dynamic_pointer_cast<excel::Worksheet>(engine->application()->ActiveSheet());
+    }
+    excel::RangePtr cell(const std::u16string& a) { return ws()->Range(a); }
+
+    // A cell's content from a test's shorthand: "=..." a formula (a text when formulaShorthand
+    // is off), "#N/A" an error, "TRUE" a logical value, "num:12.5" a number, "empty", anything
+    // else a text.
+    void put(const std::u16string& address, const std::u16string& what) {
+        auto c = cell(address);
+        com::CVErr e;
+        if (formulaShorthand && what.rfind(u"=", 0) == 0)
+            c->Formula(what);
+        else if (com::errorFromText(what, e))
+            c->Value(com::Variant(e));
+        else if (what == u"TRUE")
+            c->Value(com::Variant(true));
+        else if (what.rfind(u"num:", 0) == 0)
+            c->Value(com::Variant(*com::parseNumber(what.substr(4))));
+        else if (what != u"empty")
+            c->Value(com::Variant(what));
+    }
+    // A column of inputs from row 1 down, and its first n cells as describe reads them.
+    void column(const char16_t* col, const std::vector<std::u16string>& inputs) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) put(a1(col, i + 1), inputs[i]);
+    }
+    std::vector<std::string> readColumn(const char16_t* col, std::size_t n) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < n; ++i) out.push_back(describe(cell(a1(col, i + 1))));
+        return out;
+    }
+    // Every cell of the used range, for comparing a sheet before and after.
+    std::vector<std::string> sheetContent() {
+        std::vector<std::string> out;
+        auto used = ws()->UsedRange();
+        const int64_t rows = used->RowsCount(), cols = used->ColumnsCount();
+        for (int64_t r = 1; r <= rows; ++r)
+            for (int64_t c = 1; c <= cols; ++c) {
+                auto x = used->Cells(r, c);
+                out.push_back(com::toUtf8(x->Address()) + " " + describe(x));
+            }
+        return out;
+    }
+
+    // The ribbon's dispatcher for a control of that id, placed on the ribbon or not, as the
+    // host's `dispatch ID` does.
+    void dispatchId(const std::u16string& id) {
+        auto control = std::make_shared<office::IRibbonControl>(id, u"", engine->application());
+        office::HostCall hostCall;
+        call(*connectObject(), u"RibbonHandler", {com::Variant(control)});
+    }
+    void undo() { dispatchId(kUndo); }
+
+    // Dispatches a tool of frmMain, performs the page's actions and presses YES.
+    void confirmTool(const std::u16string& id, const std::vector<forms::Action>& onPage) {
+        for (const auto& a : onPage) user.then(a);
+        user.click(u"frmMain", u"cmdYes");
+        dispatchId(id);
+        EXPECT_EQ(user.pendingActions(), 0u) << "the dialog closed before all page actions ran";
+    }
+    // The same; returns the alert's message (and closes the alert, as the user would).
+    std::u16string runTool(const std::u16string& id, const std::vector<forms::Action>& onPage = {}) {
+        confirmTool(id, onPage);
+        return takeAlert();
+    }
+    std::u16string takeAlert() {
+        auto alert = frmAlert::ifLoaded();
+        if (!alert) return u"(no alert)";
+        std::u16string m = alert->lblMessage->Caption();
+        frmAlert::unload();
+        return m;
+    }
+
     std::shared_ptr<excel::Engine> engine;
     std::shared_ptr<excel::Application> app;  // when set: what the add-in is given instead
     std::shared_ptr<office::COMAddIns> addins;
@@ -128,6 +228,7 @@ protected:
     SeenByUser seen;
     std::vector<tv::DispatchCall> calls;
     std::filesystem::path folder;
+    bool formulaShorthand = true;
 };
 
 }  // namespace tvtest

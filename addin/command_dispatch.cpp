@@ -9,6 +9,7 @@
 #include "addin/connect.h"
 #include "addin/dispatch_probe.h"
 #include "addin/help_windows.h"
+#include "addin/host_boundary.h"
 #include "addin/state.h"
 #include "addin/undo_redo.h"
 #include "counttools/count_tool_module.h"
@@ -195,8 +196,8 @@ std::u16string noWorkbookMessage() {
 
 void dispatchRibbonCommand(const std::u16string& id) {
     // A failure ends the dispatch where it happened; it never goes back to the ribbon as
-    // an exception. The forms toolkit's own faults (a script that cannot go on) do.
-    try {
+    // an exception.
+    atBoundary([&] {
         if (xlAppOrRaise()->Workbooks()->Count() == 0) {
             showAlert(noWorkbookMessage(), true);
         } else {
@@ -204,29 +205,18 @@ void dispatchRibbonCommand(const std::u16string& id) {
             if (auto c = findCommand(id, false)) runCommand(*c, true);
         }
         if (auto h = findHelp(id, false)) runHelp(*h);
-    } catch (const forms::FormsError&) {
-        throw;
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 void dispatchMenuCommand(const std::u16string& tag) {
     // Every step is skipped when it fails, and the next one runs; a failing test of the
     // workbook count counts as met.
-    auto skipping = [](auto&& f) {
-        try {
-            f();
-        } catch (const forms::FormsError&) {
-            throw;
-        } catch (const std::exception&) {
-        }
-    };
     bool haveWorkbook = com::metOnError([] { return xlAppOrRaise()->Workbooks()->Count() != 0; });
     if (haveWorkbook) {
         clearActions();
-        if (auto c = findCommand(tag, true)) skipping([&] { runCommand(*c, false); });
+        if (auto c = findCommand(tag, true)) atBoundary([&] { runCommand(*c, false); });
     }
-    if (auto h = findHelp(tag, true)) skipping([&] { runHelp(*h); });
+    if (auto h = findHelp(tag, true)) atBoundary([&] { runHelp(*h); });
 }
 
 }  // namespace tv

@@ -110,12 +110,6 @@ std::u16string tv::AddinState::*actionOf(const std::u16string& procedure) {
 
 class DispatchTest : public AddinTest {
 protected:
-    // The ribbon's dispatcher for a control of that id, placed on the ribbon or not.
-    void dispatchId(const std::u16string& id) {
-        auto control = std::make_shared<office::IRibbonControl>(id, u"", engine->application());
-        call(*connectObject(), u"RibbonHandler", {com::Variant(control)});
-    }
-
     // A legacy menu button with that tag, its sink bound and kept as the menu builder keeps it.
     bool clickTag(const std::u16string& tag) {
         if (!bars) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "addin/host_boundary.h"
 #include "addin/settings_store.h"
 #include "addin/state.h"
 #include "counttools/public_count_methods.h"
@@ -75,18 +76,6 @@ std::vector<std::u16string> textList(const com::Variant& v) {
     return out;
 }
 
-// Runs a connection step: a failing step has no effect and the next one runs. Only the
-// forms toolkit's own faults (a script that cannot go on) pass.
-template <class F>
-void step(F&& f) {
-    try {
-        f();
-    } catch (const forms::FormsError&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-}
-
 }  // namespace
 
 std::shared_ptr<excel::Application> xlAppOrRaise() {
@@ -127,20 +116,20 @@ void Connect::AddinInstance_OnConnection(const com::ObjectPtr& Application, int,
     s.xlApp = std::dynamic_pointer_cast<excel::Application>(Application);
 
     bool legacy = true;
-    step([&] {
+    tv::atBoundary([&] {
         s.excelVersion = xlAppOrRaise()->Version();
         legacy = isLegacyVersion(s.excelVersion);
     });
     if (legacy) {
-        step([&] { txtRemoverMB_Add(); });
+        tv::atBoundary([&] { txtRemoverMB_Add(); });
     } else {
-        step([&] { s.currentLanguage = Module4::getRegValue(u"lid", Module4::kSettingsKey); });
+        tv::atBoundary([&] { s.currentLanguage = Module4::getRegValue(u"lid", Module4::kSettingsKey); });
         if (s.currentLanguage.size() != 2) s.currentLanguage = u"En";
-        step([&] { loadLanguage(s.currentLanguage); });
-        step([&] { loadScreenTips(); });
-        step([&] { loadSuperTips(); });
+        tv::atBoundary([&] { loadLanguage(s.currentLanguage); });
+        tv::atBoundary([&] { loadScreenTips(); });
+        tv::atBoundary([&] { loadSuperTips(); });
     }
-    step([&] { ensureCompanionAddIn(); });
+    tv::atBoundary([&] { ensureCompanionAddIn(); });
 }
 
 void Connect::AddinInstance_OnDisconnection(int, com::Args&) {
@@ -149,9 +138,9 @@ void Connect::AddinInstance_OnDisconnection(int, com::Args&) {
     auto& s = tv::state();
     // As at connection: a version that cannot be read counts as one with the menu.
     bool legacy = true;
-    step([&] { legacy = isLegacyVersion(xlAppOrRaise()->Version()); });
-    if (legacy) step([&] { remMenuBar(); });
-    step([&] { uninstallCompanionAddIn(); });
+    tv::atBoundary([&] { legacy = isLegacyVersion(xlAppOrRaise()->Version()); });
+    if (legacy) tv::atBoundary([&] { remMenuBar(); });
+    tv::atBoundary([&] { uninstallCompanionAddIn(); });
     s.xlApp.reset();
     s.buttonSinks.clear();
     s.buttonSink.reset();

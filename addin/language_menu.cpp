@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "addin/connect.h"
+#include "addin/host_boundary.h"
 #include "addin/settings_store.h"
 #include "addin/state.h"
 #include "dialogs/frm_alert.h"
@@ -39,18 +40,6 @@ std::shared_ptr<office::IRibbonUI> ribbonUIOrRaise() {
     auto ui = std::dynamic_pointer_cast<office::IRibbonUI>(state().ribbon);
     if (!ui) com::raiseError(com::errObjectVariable);
     return ui;
-}
-
-// A host-called handler ends quietly at a failure; what it did so far stays done. The forms
-// toolkit's own faults (a script that cannot go on) pass.
-template <class F>
-void atBoundary(F&& f) {
-    try {
-        f();
-    } catch (const forms::FormsError&) {
-        throw;
-    } catch (const std::exception&) {
-    }
 }
 
 // The message window with the current language's heading (entry 04).

@@ -2,22 +2,13 @@
 // eleven toggles, and the language-list download against a local server.
 #include "addin/language_menu.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <mutex>
-#include <thread>
 
 #include "addin/addin_test_support.h"
 #include "addin/raw_registry_test_support.h"
 #include "addin/settings_store.h"
 #include "platform/win/resources.h"
+#include "platform/win/test_http_server.h"
 #include "resources/builtin_resources.h"
 
 namespace {
@@ -25,109 +16,21 @@ namespace {
 using tvtest::RawValue;
 using tvtest::storedValue;
 
-// A tiny HTTP server on 127.0.0.1 that answers by path; "/hang" reads the request and
-// never answers.
-class TestServer {
+// The local server with the language list and the failures these tests ask for.
+class TestServer : public win::test::TestHttpServer {
 public:
-    TestServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0) std::abort();
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        acceptor_ = std::thread([this] { acceptLoop(); });
-    }
-    ~TestServer() {
-        stop_ = true;
-        acceptor_.join();
-        for (auto& t : workers_) t.join();
-        ::close(fd_);
-    }
-    std::u16string url(const std::string& path) const {
-        return com::fromUtf8("http://127.0.0.1:" + std::to_string(port_) + path);
-    }
-
-private:
-    void acceptLoop() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            std::lock_guard lock(m_);
-            workers_.emplace_back([this, c] { serve(c); });
-        }
-    }
-    static void sendAll(int c, const std::string& s) {
-        std::size_t done = 0;
-        while (done < s.size()) {
-            ssize_t n = ::send(c, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    void serve(int c) {
-        std::string request;
-        char buf[1024];
-        while (request.find("\r\n\r\n") == std::string::npos && !stop_) {
-            pollfd p{c, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            ssize_t n = ::recv(c, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            request.append(buf, static_cast<std::size_t>(n));
-        }
-        std::string path;
-        if (auto sp = request.find(' '); sp != std::string::npos)
-            path = request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
-        auto answer = [&](const std::string& status, const std::string& headers, const std::string& body) {
-            sendAll(c, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                           "\r\nConnection: close\r\n" + headers + "\r\n" + body);
-        };
-        if (path == "/TVZ2.txt") {
-            answer("200 OK", "Content-Type: text/plain; charset=utf-8\r\n", "En;Hi;Fr \xC3\xA9t\xC3\xA9");
-        } else if (path == "/empty") {
-            answer("200 OK", "", "");
-        } else if (path == "/missing") {
-            answer("404 Not Found", "Content-Type: text/html\r\n", "<p>gone</p>");
-        } else if (path == "/big") {
-            answer("200 OK", "", std::string(1000, 'x'));
-        } else if (path == "/hang") {
-            while (!stop_) {
-                pollfd p{c, POLLIN, 0};
-                if (::poll(&p, 1, 20) <= 0) continue;
-                if (::recv(c, buf, sizeof buf, 0) <= 0) break;
-            }
-        } else {
-            answer("500 Internal Server Error", "", "unknown path");
-        }
-        ::close(c);
-    }
-
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread acceptor_;
-    std::mutex m_;
-    std::vector<std::thread> workers_;
+    TestServer()
+        : TestHttpServer({
+              {"/TVZ2.txt",
+               {"200 OK", "Content-Type: text/plain; charset=utf-8\r\n", "En;Hi;Fr \xC3\xA9t\xC3\xA9"}},
+              {"/empty", {"200 OK", "", ""}},
+              {"/missing", {"404 Not Found", "Content-Type: text/html\r\n", "<p>gone</p>"}},
+              {"/big", {"200 OK", "", std::string(1000, 'x')}},
+          }) {}
+    std::u16string url(const std::string& path) const { return com::fromUtf8(TestHttpServer::url(path)); }
 };
 
-// A port that nothing listens on.
-std::u16string unreachableUrl() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return com::fromUtf8("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/TVZ2.txt");
-}
+std::u16string unreachableUrl() { return com::fromUtf8(win::test::unreachableUrl("/TVZ2.txt")); }
 
 constexpr char16_t kLanguageTab[] =
     u"<customUI xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\"><ribbon><tabs>"

@@ -104,8 +104,17 @@ void addShapeTexts(const excel::WorksheetPtr& ws) {
     }
 }
 
-// One sheet of the scope: status, a yield, its cells, then its shapes when asked.
-void countSheet(const excel::WorksheetPtr& ws, const excel::RangePtr& range, const std::u16string& label) {
+// One sheet of the scope: status, a yield, its used range, then its shapes when asked. Each
+// read of the sheet that fails is passed over on its own.
+void countSheet(const excel::WorksheetPtr& ws) {
+    excel::RangePtr range;
+    std::u16string label;
+    com::tryStep([&] {
+        if (ws) label = ws->Name();
+    });
+    com::tryStep([&] {
+        if (ws) range = ws->UsedRange()->Cells();
+    });
     if (ws) setStatus(u"Analayzing..." + label);
     forms::DoEvents();
     if (!ws) return;
@@ -124,16 +133,8 @@ void runStatistics(Scope scope) {
         switch (scope) {
         case Scope::ActiveSheet: {
             excel::WorksheetPtr ws;
-            excel::RangePtr range;
-            std::u16string label;
             com::tryStep([&] { ws = std::dynamic_pointer_cast<excel::Worksheet>(app->ActiveSheet()); });
-            com::tryStep([&] {
-                if (ws) label = ws->Name();
-            });
-            com::tryStep([&] {
-                if (ws) range = ws->UsedRange()->Cells();
-            });
-            countSheet(ws, range, label);
+            countSheet(ws);
             break;
         }
         case Scope::AllSheets: {
@@ -144,15 +145,7 @@ void runStatistics(Scope scope) {
                 com::tryStep([&] { ws = std::dynamic_pointer_cast<excel::Worksheet>(app->Worksheets()->Item(i)); });
                 // The add-in's own snapshots are not the user's text.
                 if (ws && com::metOnError([&] { return isSnapshotSheet(ws); })) continue;
-                excel::RangePtr range;
-                std::u16string label;
-                com::tryStep([&] {
-                    if (ws) label = ws->Name();
-                });
-                com::tryStep([&] {
-                    if (ws) range = ws->UsedRange()->Cells();
-                });
-                countSheet(ws, range, label);
+                countSheet(ws);
             }
             break;
         }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "addin/connect.h"
 #include "addin/excel_suspend.h"
 #include "addin/state.h"
 #include "dialogs/frm_alert.h"
@@ -26,11 +27,7 @@ namespace {
 
 using duplicatecleaner::EntryTally;
 
-std::shared_ptr<excel::Application> app() {
-    auto a = tv::state().xlApp;
-    if (!a) com::raiseError(com::errObjectRequired);
-    return a;
-}
+std::shared_ptr<excel::Application> app() { return xlAppOrRaise(); }
 
 std::u16string decimal(int64_t n) { return com::fromUtf8(std::to_string(n)); }
 
@@ -127,6 +124,24 @@ struct Refusals {
     }
 };
 
+// The page as a run starts: no cells counted yet, STOP shown; the stop flag down.
+void startRun(const std::shared_ptr<frmMain>& frm) {
+    if (frm) {
+        frm->lblDOSelCells->setCaption(u"0");
+        frm->cmdDO1to4Stop->setVisible(true);
+    }
+    tv::state().stopRequested = false;
+}
+
+// A run's end: the dialog goes, then what was done or what the sheet refused.
+void finishRun(const Refusals& refusals, const char16_t* verb, const char16_t* done) {
+    frmMain::unload();
+    if (refusals.failed > 0)
+        showModeless(refusals.message(verb));
+    else
+        showModeless(done);
+}
+
 enum class Mode { None, EntireRow, ShiftUp, Contents };
 
 // Read from the page at every removal, first match wins.
@@ -202,12 +217,7 @@ void runRemoval(Tool tool) {
     auto& st = tv::state();
     GlobalVariableAndFunctions::SuspendGuard quiet;
     auto frm = frmMain::ifLoaded();
-
-    if (frm) {
-        frm->lblDOSelCells->setCaption(u"0");
-        frm->cmdDO1to4Stop->setVisible(true);
-    }
-    st.stopRequested = false;
+    startRun(frm);
 
     auto ws = nonEmptyActiveSheet();
     if (!ws) return refuse(u"Active Sheet is totally Empty!");
@@ -259,12 +269,9 @@ void runRemoval(Tool tool) {
         }
     }
 
-    frmMain::unload();
-    if (refusals.failed > 0)
-        showModeless(refusals.message(u"remove"));
-    else
-        showModeless(tool == Tool::Uniques ? u"Unique Entries are removed in Your Selection"
-                                           : u"Duplicate Entries are removed in Your Selection");
+    finishRun(refusals, u"remove",
+              tool == Tool::Uniques ? u"Unique Entries are removed in Your Selection"
+                                    : u"Duplicate Entries are removed in Your Selection");
 }
 
 }  // namespace
@@ -283,11 +290,7 @@ void removeEntriesOf2ndColumn() {
 
     [&] {
         auto frm = frmMain::ifLoaded();
-        if (frm) {
-            frm->lblDOSelCells->setCaption(u"0");
-            frm->cmdDO1to4Stop->setVisible(true);
-        }
-        st.stopRequested = false;
+        startRun(frm);
 
         auto ws = nonEmptyActiveSheet();
         if (!ws) return refuse(u"Active Sheet is totally Empty!");
@@ -343,11 +346,7 @@ void removeEntriesOf2ndColumn() {
             forms::DoEvents();
         }
 
-        frmMain::unload();
-        if (refusals.failed > 0)
-            showModeless(refusals.message(u"clear"));
-        else
-            showModeless(u"All Entries are deleted from 1st Column exist in 2nd");
+        finishRun(refusals, u"clear", u"All Entries are deleted from 1st Column exist in 2nd");
     }();
 
     // On every path the cell that was active is the selection again.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "addin/connect.h"
 #include "addin/excel_suspend.h"
 #include "addin/state.h"
 #include "dialogs/frm_alert.h"
@@ -119,11 +120,7 @@ namespace DuplicateCleaner_Module {
 
 namespace {
 
-std::shared_ptr<excel::Application> app() {
-    auto a = tv::state().xlApp;
-    if (!a) com::raiseError(com::errObjectRequired);
-    return a;
-}
+std::shared_ptr<excel::Application> app() { return xlAppOrRaise(); }
 
 excel::RangePtr selection() { return std::dynamic_pointer_cast<excel::Range>(app()->Selection()); }
 

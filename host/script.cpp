@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/com/text.h"
+#include "platform/excel/address.h"
 #include "platform/office/ribbon.h"
 
 namespace host {
@@ -308,17 +309,9 @@ std::optional<Reference> parseReference(std::u16string_view text) {
     return ref;
 }
 
-std::u16string columnName(int64_t column) {
-    std::u16string s;
-    while (column > 0) {
-        int64_t r = (column - 1) % 26;
-        s.insert(s.begin(), static_cast<char16_t>(u'A' + r));
-        column = (column - 1) / 26;
-    }
-    return s;
-}
+std::u16string columnName(int64_t column) { return excel::address::columnName(column); }
 
-std::u16string cellName(int64_t row, int64_t column) { return columnName(column) + com::fromUtf8(std::to_string(row)); }
+std::u16string cellName(int64_t row, int64_t column) { return excel::address::cellName(row, column); }
 
 std::u16string Reference::address() const {
     std::u16string out;

@@ -104,45 +104,12 @@ bool parseOnOff(const Token& t) {
     throw Failure("expected on or off, not \"" + u8(t.text) + "\"");
 }
 
-std::optional<std::u16string> readRegString(win::HKEY root, const std::u16string& sub, const char16_t* name) {
-    win::HKEY k = 0;
-    if (win::RegOpenKeyEx(root, sub.c_str(), 0, win::KEY_QUERY_VALUE, &k) != win::ERROR_SUCCESS) return std::nullopt;
-    std::optional<std::u16string> out;
-    win::DWORD type = 0, size = 0;
-    if (win::RegQueryValueEx(k, name, nullptr, &type, nullptr, &size) == win::ERROR_SUCCESS &&
-        (type == win::REG_SZ || type == win::REG_EXPAND_SZ)) {
-        std::u16string buf(size / 2 + 1, u'\0');
-        if (win::RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<win::BYTE*>(buf.data()), &size) ==
-            win::ERROR_SUCCESS) {
-            buf.resize(size / 2);
-            while (!buf.empty() && buf.back() == u'\0') buf.pop_back();
-            out = buf;
-        }
-    }
-    win::RegCloseKey(k);
-    return out;
-}
-
-std::vector<std::u16string> regSubKeys(win::HKEY root, const std::u16string& sub) {
-    std::vector<std::u16string> out;
-    win::HKEY k = 0;
-    if (win::RegOpenKeyEx(root, sub.c_str(), 0, win::KEY_READ, &k) != win::ERROR_SUCCESS) return out;
-    for (win::DWORD i = 0;; ++i) {
-        char16_t name[512];
-        win::DWORD len = 512;
-        if (win::RegEnumKeyEx(k, i, name, &len, nullptr, nullptr, nullptr, nullptr) != win::ERROR_SUCCESS) break;
-        out.emplace_back(name, len);
-    }
-    win::RegCloseKey(k);
-    return out;
-}
-
 // The add-in (ProgID) listed for this user whose class registration names this module.
 std::u16string registeredAddIn(const fs::path& module) {
-    for (const auto& progId : regSubKeys(win::HKEY_CURRENT_USER, office::kAddInsKey)) {
-        auto clsid = readRegString(win::HKEY_CLASSES_ROOT, progId + u"\\CLSID", nullptr);
+    for (const auto& progId : office::listedAddIns()) {
+        auto clsid = office::registeredClass(progId);
         if (!clsid) continue;
-        auto path = readRegString(win::HKEY_CLASSES_ROOT, u"CLSID\\" + *clsid + u"\\InprocServer32", nullptr);
+        auto path = office::registeredModule(*clsid);
         if (!path) continue;
         std::error_code ec;
         if (fs::equivalent(fs::path(u8(*path)), module, ec)) return progId;
@@ -766,7 +733,7 @@ void Session::doCall(const std::vector<Token>& t) {
         if (auto v = parseValue(t[i])) {
             args.push_back(*v);
         } else if (parseReference(t[i].text)) {
-            args.push_back(Variant(resolve(t[i]).range));
+            args.emplace_back(resolve(t[i]).range);
         } else {
             throw Failure("argument " + std::to_string(i - 1) + " (" + u8(t[i].text) +
                           ") is neither a value nor a range reference");

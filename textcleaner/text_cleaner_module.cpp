@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "addin/connect.h"
 #include "addin/excel_suspend.h"
 #include "addin/state.h"
 #include "dialogs/frm_alert.h"
@@ -123,11 +124,7 @@ const NthCharacterTool* findNthCharacterTool(const std::u16string& action) {
     return nullptr;
 }
 
-std::shared_ptr<excel::Application> app() {
-    auto a = tv::state().xlApp;
-    if (!a) com::raiseError(com::errObjectRequired);
-    return a;
-}
+std::shared_ptr<excel::Application> app() { return xlAppOrRaise(); }
 
 // The selection as a range of cells; 438 when it is something else (a shape, a chart).
 excel::RangePtr selectionRange() {

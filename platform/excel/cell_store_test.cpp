@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -176,7 +177,11 @@ TEST_P(ExcelCellStoreModel, RandomEditsMatchAPlainModel) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ExcelCellStoreModel,
                          testing::Values(Config{40, 12, false, 12345}, Config{8, 4, false, 7},
-                                         Config{300, 6, false, 99}, Config{30, 30, true, 2024}));
+                                         Config{300, 6, false, 99}, Config{30, 30, true, 2024}),
+                         [](const testing::TestParamInfo<Config>& p) {
+                             return std::to_string(p.param.rows) + "x" + std::to_string(p.param.cols) +
+                                    (p.param.farEdge ? "AndFarEdge" : "");
+                         });
 
 // Far more cells than the model test holds: every cell below a deleted one moves up,
 // none is lost, and the column beside keeps its place.

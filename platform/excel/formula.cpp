@@ -857,22 +857,24 @@ private:
         throw SyntaxError{};
     }
 
-    NodePtr parseString() {
-        ++p_;
+    // The text up to the closing quote (the opening one just read); a doubled quote stands for one.
+    std::u16string readQuoted(char16_t quote) {
         std::u16string out;
         for (;;) {
             if (p_ >= s_.size()) throw SyntaxError{};
             char16_t c = s_[p_++];
-            if (c == u'"') {
-                if (peek() == u'"') {
-                    out += u'"';
-                    ++p_;
-                    continue;
-                }
-                break;
+            if (c == quote) {
+                if (peek() != quote) break;
+                ++p_;
             }
             out += c;
         }
+        return out;
+    }
+
+    NodePtr parseString() {
+        ++p_;
+        std::u16string out = readQuoted(u'"');
         auto n = makeNode(Node::K::Lit);
         n->lit = std::move(out);
         return n;
@@ -916,20 +918,7 @@ private:
 
     std::u16string parseQuotedSheet() {
         ++p_;
-        std::u16string name;
-        for (;;) {
-            if (p_ >= s_.size()) throw SyntaxError{};
-            char16_t c = s_[p_++];
-            if (c == u'\'') {
-                if (peek() == u'\'') {
-                    name += u'\'';
-                    ++p_;
-                    continue;
-                }
-                break;
-            }
-            name += c;
-        }
+        std::u16string name = readQuoted(u'\'');
         if (peek() != u'!' || name.empty()) throw SyntaxError{};
         ++p_;
         return name;

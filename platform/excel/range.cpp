@@ -52,6 +52,38 @@ void checkMaterialise(int64_t n) {
     if (n > kMaxMaterialised) raiseError(7, u"Out of memory");
 }
 
+int64_t cellCount(const std::vector<Rect>& areas) {
+    int64_t n = 0;
+    for (auto& a : areas) n += a.count();
+    return n;
+}
+
+// Sets every cell of the areas, stored or not (refused where the host would run out of memory).
+template <class Set>
+void setEach(const std::vector<Rect>& areas, Set set) {
+    checkMaterialise(cellCount(areas));
+    for (auto& a : areas)
+        for (int64_t r = a.r1; r <= a.r2; ++r)
+            for (int64_t c = a.c1; c <= a.c2; ++c) set(r, c);
+}
+
+// Clears a part of every stored cell of the areas, then drops the cells left with nothing.
+template <class Clear>
+void clearEach(WorksheetImpl& ws, const std::vector<Rect>& areas, Clear clear) {
+    for (auto& a : areas) {
+        ws.cells.forEach(a, [&](int64_t, int64_t, store::Cell& cell) {
+            clear(cell);
+            return true;
+        });
+        ws.cells.eraseIf(a, [](const store::Cell& cell) { return cell.empty(); });
+    }
+}
+
+void clearValue(store::Cell& cell) {
+    cell.value = Variant();
+    if (cell.extra) cell.extra->formula.clear();
+}
+
 bool inSheet(const Rect& r) { return r.r1 >= 1 && r.c1 >= 1 && r.r2 <= kRows && r.c2 <= kCols; }
 
 // Find's text match: * and ? wildcards, ~ escapes, case folded unless asked.
@@ -143,22 +175,13 @@ public:
             raiseError(com::errAppDefined, u"Unable to set the ColorIndex property of the Interior class");
         }
         if (ci == xlColorIndexNone || ci == xlColorIndexAutomatic || ci == 0) {
-            for (auto& a : r_->areas()) {
-                ws.cells.forEach(a, [&](int64_t, int64_t, store::Cell& cell) {
-                    if (cell.extra) cell.extra->colorIndex = xlColorIndexNone;
-                    return true;
-                });
-                ws.cells.eraseIf(a, [](const store::Cell& cell) { return cell.empty(); });
-            }
+            clearEach(ws, r_->areas(), [](store::Cell& cell) {
+                if (cell.extra) cell.extra->colorIndex = xlColorIndexNone;
+            });
             return;
         }
         if (ci < 1 || ci > 56) raiseError(com::errAppDefined, u"Unable to set the ColorIndex property of the Interior class");
-        int64_t n = 0;
-        for (auto& a : r_->areas()) n += a.count();
-        checkMaterialise(n);
-        for (auto& a : r_->areas())
-            for (int64_t r = a.r1; r <= a.r2; ++r)
-                for (int64_t c = a.c1; c <= a.c2; ++c) ws.cells.ensure(r, c).ext().colorIndex = ci;
+        setEach(r_->areas(), [&](int64_t r, int64_t c) { ws.cells.ensure(r, c).ext().colorIndex = ci; });
     }
 
 private:
@@ -324,22 +347,10 @@ void RangeImpl::Value(const Variant& v) {
         return;
     }
     if (v.isEmpty() || (v.isString() && v.asString().empty())) {
-        for (auto& a : areas_) {
-            ws_->cells.forEach(a, [](int64_t, int64_t, store::Cell& cell) {
-                cell.value = Variant();
-                if (cell.extra) cell.extra->formula.clear();
-                return true;
-            });
-            ws_->cells.eraseIf(a, [](const store::Cell& cell) { return cell.empty(); });
-        }
+        clearEach(*ws_, areas_, clearValue);
         return;
     }
-    int64_t n = 0;
-    for (auto& a : areas_) n += a.count();
-    checkMaterialise(n);
-    for (auto& a : areas_)
-        for (int64_t r = a.r1; r <= a.r2; ++r)
-            for (int64_t c = a.c1; c <= a.c2; ++c) writeCell(*ws_, r, c, v);
+    setEach(areas_, [&](int64_t r, int64_t c) { writeCell(*ws_, r, c, v); });
 }
 
 std::u16string RangeImpl::Text() {
@@ -362,12 +373,7 @@ std::u16string RangeImpl::Formula() {
 void RangeImpl::Formula(const std::u16string& f) {
     in("Range.Formula");
     ws_->requireUnprotected();
-    int64_t n = 0;
-    for (auto& a : areas_) n += a.count();
-    checkMaterialise(n);
-    for (auto& a : areas_)
-        for (int64_t r = a.r1; r <= a.r2; ++r)
-            for (int64_t c = a.c1; c <= a.c2; ++c) writeFormula(*ws_, r, c, f);
+    setEach(areas_, [&](int64_t r, int64_t c) { writeFormula(*ws_, r, c, f); });
 }
 
 bool RangeImpl::HasFormula() {
@@ -390,21 +396,12 @@ void RangeImpl::NumberFormat(const std::u16string& f) {
     ws_->requireUnprotected();
     std::u16string fmt = com::equalsNoCase(f, u"General") ? u"" : f;
     if (fmt.empty()) {
-        for (auto& a : areas_) {
-            ws_->cells.forEach(a, [](int64_t, int64_t, store::Cell& cell) {
-                if (cell.extra) cell.extra->numberFormat.clear();
-                return true;
-            });
-            ws_->cells.eraseIf(a, [](const store::Cell& cell) { return cell.empty(); });
-        }
+        clearEach(*ws_, areas_, [](store::Cell& cell) {
+            if (cell.extra) cell.extra->numberFormat.clear();
+        });
         return;
     }
-    int64_t n = 0;
-    for (auto& a : areas_) n += a.count();
-    checkMaterialise(n);
-    for (auto& a : areas_)
-        for (int64_t r = a.r1; r <= a.r2; ++r)
-            for (int64_t c = a.c1; c <= a.c2; ++c) ws_->cells.ensure(r, c).ext().numberFormat = fmt;
+    setEach(areas_, [&](int64_t r, int64_t c) { ws_->cells.ensure(r, c).ext().numberFormat = fmt; });
 }
 
 int64_t RangeImpl::Count() {
@@ -412,9 +409,7 @@ int64_t RangeImpl::Count() {
     if (invalid_) return 0;
     if (mode_ == RowsMode) return areas_.front().rows();
     if (mode_ == ColumnsMode) return areas_.front().cols();
-    int64_t n = 0;
-    for (auto& a : areas_) n += a.count();
-    return n;
+    return cellCount(areas_);
 }
 
 std::u16string RangeImpl::Address(bool external) {
@@ -769,26 +764,15 @@ void RangeImpl::Delete(std::optional<long> shift) {
 void RangeImpl::ClearContents() {
     in("Range.ClearContents");
     ws_->requireUnprotected();
-    for (auto& a : areas_) {
-        ws_->cells.forEach(a, [](int64_t, int64_t, store::Cell& cell) {
-            cell.value = Variant();
-            if (cell.extra) cell.extra->formula.clear();
-            return true;
-        });
-        ws_->cells.eraseIf(a, [](const store::Cell& cell) { return cell.empty(); });
-    }
+    clearEach(*ws_, areas_, clearValue);
 }
 
 void RangeImpl::ClearComments() {
     in("Range.ClearComments");
     ws_->requireUnprotected();
-    for (auto& a : areas_) {
-        ws_->cells.forEach(a, [](int64_t, int64_t, store::Cell& cell) {
-            if (cell.extra) cell.extra->comment.reset();
-            return true;
-        });
-        ws_->cells.eraseIf(a, [](const store::Cell& cell) { return cell.empty(); });
-    }
+    clearEach(*ws_, areas_, [](store::Cell& cell) {
+        if (cell.extra) cell.extra->comment.reset();
+    });
 }
 
 RangePtr RangeImpl::Find(const Variant& what, const RangePtr& after, long lookIn, long lookAt, long searchOrder,

@@ -82,6 +82,18 @@ std::u16string describe(const std::exception& e) {
 
 }  // namespace
 
+// ---- Registration ----------------------------------------------------------------
+
+std::vector<std::u16string> listedAddIns() { return subKeys(win::HKEY_CURRENT_USER, kAddInsKey); }
+
+std::optional<std::u16string> registeredClass(const std::u16string& progId) {
+    return readString(win::HKEY_CLASSES_ROOT, progId + u"\\CLSID", nullptr);
+}
+
+std::optional<std::u16string> registeredModule(const std::u16string& clsid) {
+    return readString(win::HKEY_CLASSES_ROOT, u"CLSID\\" + clsid + u"\\InprocServer32", nullptr);
+}
+
 // ---- HostCall ----------------------------------------------------------------
 
 HostCall::HostCall() { ++g_depth; }
@@ -160,12 +172,12 @@ struct COMAddIns::Impl {
         if (auto* f = registered(a.progId_)) return f;
         if (auto* f = registered(a.clsid_)) return f;
         if (a.clsid_.empty())
-            if (auto c = readString(win::HKEY_CLASSES_ROOT, a.progId_ + u"\\CLSID", nullptr)) a.clsid_ = *c;
+            if (auto c = registeredClass(a.progId_)) a.clsid_ = *c;
         if (auto* f = registered(a.clsid_)) return f;
         if (a.clsid_.empty())
             com::raiseError(errCantCreate, u"ActiveX component can't create object: " + a.progId_ +
                                                u" has no class registration");
-        auto path = readString(win::HKEY_CLASSES_ROOT, u"CLSID\\" + a.clsid_ + u"\\InprocServer32", nullptr);
+        auto path = registeredModule(a.clsid_);
         if (!path || path->empty())
             com::raiseError(errCantCreate, u"ActiveX component can't create object: class " + a.clsid_ +
                                                u" names no module");
@@ -175,19 +187,26 @@ struct COMAddIns::Impl {
         return m->classObject(a.clsid_);
     }
 
-    void notifyUpdate(COMAddIns& all, const COMAddIn* except) {
-        for (const auto& item : all.items_) {
+    // Tells each connected add-in of the list (but `except`) of a host event; what one of
+    // them raises is its own affair. The list is a copy: a handler may change the add-ins.
+    static void tellConnected(std::vector<std::shared_ptr<COMAddIn>> list, const COMAddIn* except,
+                              void (IDTExtensibility2::*event)(com::Args&)) {
+        for (const auto& item : list) {
             if (item.get() == except || item->state_ != COMAddIn::State::Connected) continue;
             auto obj = item->instance_;
             if (auto* ext = dynamic_cast<IDTExtensibility2*>(obj.get())) {
                 com::Args custom{Variant(1)};
                 try {
                     HostCall call;
-                    ext->OnAddInsUpdate(custom);
+                    (ext->*event)(custom);
                 } catch (const std::exception&) {
                 }
             }
         }
+    }
+
+    void notifyUpdate(COMAddIns& all, const COMAddIn* except) {
+        tellConnected(all.items_, except, &IDTExtensibility2::OnAddInsUpdate);
     }
 };
 
@@ -250,12 +269,12 @@ std::shared_ptr<COMAddIn> COMAddIns::registerAddIn(const std::u16string& progId,
 
 void COMAddIns::loadFromRegistry() {
     const std::u16string base = kAddInsKey;
-    for (const auto& progId : subKeys(win::HKEY_CURRENT_USER, base)) {
+    for (const auto& progId : listedAddIns()) {
         std::u16string key = base + u"\\" + progId;
         auto a = registerAddIn(progId, readString(win::HKEY_CURRENT_USER, key, u"FriendlyName").value_or(u""),
                                readString(win::HKEY_CURRENT_USER, key, u"Description").value_or(u""),
                                readNumber(win::HKEY_CURRENT_USER, key, u"LoadBehavior").value_or(0));
-        if (auto c = readString(win::HKEY_CLASSES_ROOT, progId + u"\\CLSID", nullptr)) a->clsid_ = *c;
+        if (auto c = registeredClass(progId)) a->clsid_ = *c;
     }
 }
 
@@ -269,34 +288,12 @@ void COMAddIns::connectStartupAddIns() {
             // Kept in loadError(); the host goes on with the next add-in.
         }
     }
-    for (const auto& a : list) {
-        if (a->state_ != COMAddIn::State::Connected) continue;
-        auto obj = a->instance_;
-        if (auto* ext = dynamic_cast<IDTExtensibility2*>(obj.get())) {
-            com::Args custom{Variant(1)};
-            try {
-                HostCall call;
-                ext->OnStartupComplete(custom);
-            } catch (const std::exception&) {
-            }
-        }
-    }
+    Impl::tellConnected(list, nullptr, &IDTExtensibility2::OnStartupComplete);
 }
 
 void COMAddIns::shutdown() {
     auto list = items_;
-    for (const auto& a : list) {
-        if (a->state_ != COMAddIn::State::Connected) continue;
-        auto obj = a->instance_;
-        if (auto* ext = dynamic_cast<IDTExtensibility2*>(obj.get())) {
-            com::Args custom{Variant(1)};
-            try {
-                HostCall call;
-                ext->OnBeginShutdown(custom);
-            } catch (const std::exception&) {
-            }
-        }
-    }
+    Impl::tellConnected(list, nullptr, &IDTExtensibility2::OnBeginShutdown);
     for (const auto& a : list) a->disconnect(ext_dm_HostShutdown);
 }
 

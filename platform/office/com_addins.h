@@ -30,6 +30,7 @@
 // are still running stay alive until those return. Modules are never unloaded
 // while the host runs (their code may still be on the stack).
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,12 @@ class COMAddIns;
 
 // The registry key that lists the host's add-ins (below HKEY_CURRENT_USER).
 constexpr char16_t kAddInsKey[] = u"Software\\Microsoft\\Office\\Excel\\Addins";
+
+// The registration as the host reads it (see above): the ProgIDs listed for this user,
+// the class a ProgID names, the module path a class names (nullopt where missing).
+std::vector<std::u16string> listedAddIns();
+std::optional<std::u16string> registeredClass(const std::u16string& progId);
+std::optional<std::u16string> registeredModule(const std::u16string& clsid);
 
 // A loaded module (shared library) and its entry points.
 class ComModule {

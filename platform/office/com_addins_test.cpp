@@ -343,5 +343,21 @@ TEST(ComModuleTest, RegistersAndLoadsAModuleThroughItsClassFactory) {
     }
 }
 
+TEST(ComModuleTest, RegistrationNamesTheClassAndModuleOfEachListedAddIn) {
+    win::useMemoryHive();
+    EXPECT_TRUE(listedAddIns().empty());
+    auto module = ComModule::open(OFFICE_TEST_MODULE);
+    ASSERT_EQ(module->registerServer(), S_OK);
+    EXPECT_EQ(listedAddIns(), std::vector<std::u16string>{u"Test.Module"});
+    auto clsid = registeredClass(u"test.module");  // key names ignore case
+    ASSERT_TRUE(clsid);
+    EXPECT_EQ(registeredModule(*clsid), com::fromUtf8(OFFICE_TEST_MODULE));
+    EXPECT_EQ(registeredClass(u"Other.Module"), std::nullopt);
+    EXPECT_EQ(registeredModule(u"{00000000-0000-0000-0000-000000000000}"), std::nullopt);
+    EXPECT_EQ(module->unregisterServer(), S_OK);
+    EXPECT_TRUE(listedAddIns().empty());
+    EXPECT_EQ(registeredClass(u"Test.Module"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace office

@@ -1,138 +1,34 @@
 #include "platform/win/http.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/com/error.h"
 #include "platform/com/text.h"
+#include "platform/win/test_http_server.h"
 
 namespace win {
 namespace {
 
-// A tiny HTTP server on 127.0.0.1 that answers by path; "/hang" reads the
-// request and never answers.
-class TestServer {
+// The local server with the answers these tests ask for.
+class TestServer : public test::TestHttpServer {
 public:
-    TestServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0) std::abort();
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        acceptor_ = std::thread([this] { acceptLoop(); });
-    }
-    ~TestServer() {
-        stop_ = true;
-        acceptor_.join();
-        for (auto& t : workers_) t.join();
-        ::close(fd_);
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    void acceptLoop() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            std::lock_guard lock(m_);
-            workers_.emplace_back([this, c] { serve(c); });
-        }
-    }
-
-    static void sendAll(int c, const std::string& s) {
-        std::size_t done = 0;
-        while (done < s.size()) {
-            ssize_t n = ::send(c, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
-
-    void serve(int c) {
-        std::string request;
-        char buf[1024];
-        while (request.find("\r\n\r\n") == std::string::npos && !stop_) {
-            pollfd p{c, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            ssize_t n = ::recv(c, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            request.append(buf, static_cast<std::size_t>(n));
-        }
-        std::string path;
-        if (auto sp = request.find(' '); sp != std::string::npos)
-            path = request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
-        auto answer = [&](const std::string& status, const std::string& headers, const std::string& body) {
-            sendAll(c, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                           "\r\nConnection: close\r\n" + headers + "\r\n" + body);
-        };
-        if (path == "/ok") {
-            answer("200 OK", "Content-Type: text/plain; charset=utf-8\r\n", "En;Hi;Fr \xC3\xA9");
-        } else if (path == "/empty") {
-            answer("200 OK", "", "");
-        } else if (path == "/missing") {
-            answer("404 Not Found", "Content-Type: text/html\r\n", "<p>gone</p>");
-        } else if (path == "/big") {
-            answer("200 OK", "", std::string(1000, 'x'));
-        } else if (path == "/redirect") {
-            answer("302 Found", "Location: /ok\r\n", "");
-        } else if (path == "/elsewhere") {
-            answer("302 Found", "Location: file:///etc/passwd\r\n", "");
-        } else if (path == "/utf16") {
-            answer("200 OK", "", std::string("\xFF\xFE" "E\0n\0", 6));
-        } else if (path == "/latin1") {
-            answer("200 OK", "Content-Type: text/plain; charset=ISO-8859-1\r\n", "caf\xE9");
-        } else if (path == "/hang") {
-            // keep the connection until the client gives up
-            while (!stop_) {
-                pollfd p{c, POLLIN, 0};
-                if (::poll(&p, 1, 20) <= 0) continue;
-                if (::recv(c, buf, sizeof buf, 0) <= 0) break;
-            }
-        } else {
-            answer("500 Internal Server Error", "", "unknown path");
-        }
-        ::close(c);
-    }
-
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread acceptor_;
-    std::mutex m_;
-    std::vector<std::thread> workers_;
+    TestServer()
+        : TestHttpServer({
+              {"/ok", {"200 OK", "Content-Type: text/plain; charset=utf-8\r\n", "En;Hi;Fr \xC3\xA9"}},
+              {"/empty", {"200 OK", "", ""}},
+              {"/missing", {"404 Not Found", "Content-Type: text/html\r\n", "<p>gone</p>"}},
+              {"/big", {"200 OK", "", std::string(1000, 'x')}},
+              {"/redirect", {"302 Found", "Location: /ok\r\n", ""}},
+              {"/elsewhere", {"302 Found", "Location: file:///etc/passwd\r\n", ""}},
+              {"/utf16", {"200 OK", "", std::string("\xFF\xFE" "E\0n\0", 6)}},
+              {"/latin1", {"200 OK", "Content-Type: text/plain; charset=ISO-8859-1\r\n", "caf\xE9"}},
+          }) {}
 };
 
-// A port that nothing listens on.
-std::string unreachableUrl() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/TVZ2.txt";
-}
+std::string unreachableUrl() { return test::unreachableUrl("/TVZ2.txt"); }
 
 std::string text(const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
