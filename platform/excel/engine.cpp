@@ -108,7 +108,7 @@ void SheetCommon<Base>::Name(const std::u16string& v) {
     auto b = book();
     if (!validSheetName(v)) raiseError(com::errAppDefined, u"You typed an invalid name for a sheet or chart.");
     for (auto& s : b->sheets)
-        if (s.get() != this && com::equalsNoCase(internal(s)->sd.name, v))
+        if (s.get() != this && formula::equalNoCase(internal(s)->sd.name, v))
             raiseError(com::errAppDefined, u"That name is already taken. Try a different one.");
     sd.name = v;
 }
@@ -258,7 +258,7 @@ public:
     SheetPtr Item(const std::u16string& name) override {
         enter(this, only_ ? "Worksheets.Item" : "Sheets.Item");
         for (auto& s : list())
-            if (com::equalsNoCase(internal(s)->sd.name, name)) return s;
+            if (formula::equalNoCase(internal(s)->sd.name, name)) return s;
         raiseError(com::errSubscript);
     }
     std::vector<SheetPtr> items() override {
@@ -302,7 +302,7 @@ int64_t WorkbookImpl::visibleCount() const {
 
 SheetPtr WorkbookImpl::findSheet(std::u16string_view n) const {
     for (auto& s : sheets)
-        if (com::equalsNoCase(internal(s)->sd.name, n)) return s;
+        if (formula::equalNoCase(internal(s)->sd.name, n)) return s;
     return nullptr;
 }
 

@@ -120,6 +120,8 @@ struct Glob {
 
 }  // namespace
 
+bool equalNoCase(std::u16string_view a, std::u16string_view b) { return equalFold(a, b); }
+
 // ---------------------------------------------------------------------------------------------
 // TRIM and CLEAN
 

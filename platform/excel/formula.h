@@ -42,6 +42,10 @@ Variant evaluate(std::u16string_view formula, CellSource& src);
 Variant evaluateAt(std::u16string_view formula, CellSource& src, int64_t anchorRow, int64_t anchorCol,
                    int64_t targetRow, int64_t targetCol);
 
+// Texts equal without regard to case, accented and Greek or Cyrillic letters included, as the
+// host compares sheet names and criteria.
+bool equalNoCase(std::u16string_view a, std::u16string_view b);
+
 // TRIM: removes U+0020 only, ends trimmed and inner runs reduced to one.
 std::u16string trim(std::u16string_view s);
 // CLEAN: removes codes 0-31.

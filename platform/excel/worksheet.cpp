@@ -139,7 +139,7 @@ RangePtr WorksheetImpl::Cells() {
 RangePtr WorksheetImpl::Range(const std::u16string& addr) {
     in("Range");
     auto p = address::parse(addr);
-    if (!p || (!p->sheet.empty() && !com::equalsNoCase(p->sheet, sd.name)))
+    if (!p || (!p->sheet.empty() && !formula::equalNoCase(p->sheet, sd.name)))
         raiseError(com::errAppDefined, u"Method 'Range' of object '_Worksheet' failed");
     return makeRange(p->areas);
 }
