@@ -128,9 +128,9 @@ protected:
         addins->setApplication(app ? app : engine->application());
         auto v = com::parseNumber(version);
         addins->setRibbonEnabled(v && *v >= 12);
-        ASSERT_EQ(DllRegisterServer(), office::S_OK);
+        ASSERT_EQ(TvDllRegisterServer(), office::kSOk);
         office::IClassFactory* factory = nullptr;
-        ASSERT_EQ(DllGetClassObject(Connect::kProgId, &factory), office::S_OK);
+        ASSERT_EQ(TvDllGetClassObject(Connect::kProgId, &factory), office::kSOk);
         addins->registerFactory(Connect::kProgId, std::shared_ptr<office::IClassFactory>(factory, [](auto*) {}));
         addins->loadFromRegistry();
         addins->connectStartupAddIns();

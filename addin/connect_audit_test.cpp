@@ -106,17 +106,17 @@ std::u16string lower(std::u16string s) {
 TEST_F(AddinTest, RegistrationWritesNothingBeyondItsTableAndTwiceIsOnce) {
     using namespace tv::registration;
     win::useMemoryHive();
-    ASSERT_EQ(DllRegisterServer(), office::S_OK);
+    ASSERT_EQ(TvDllRegisterServer(), office::kSOk);
     const std::u16string once = win::hiveText();
-    ASSERT_EQ(DllRegisterServer(), office::S_OK);
+    ASSERT_EQ(TvDllRegisterServer(), office::kSOk);
     EXPECT_EQ(win::hiveText(), once) << "registering again changes nothing";
 
     // Every key is one of the table's, below one, or a folder above one.
     std::vector<std::u16string> table;
     for (const auto& k : keys()) {
-        const std::u16string root = k.root == win::HKEY_CURRENT_USER ? u"HKEY_CURRENT_USER\\" : u"HKEY_CLASSES_ROOT\\";
+        const std::u16string root = k.root == win::kHkeyCurrentUser ? u"HKEY_CURRENT_USER\\" : u"HKEY_CLASSES_ROOT\\";
         table.push_back(lower(root + k.path));
-        if (k.root == win::HKEY_CLASSES_ROOT)
+        if (k.root == win::kHkeyClassesRoot)
             table.push_back(lower(u"HKEY_CURRENT_USER\\Software\\Classes\\" + k.path));
     }
     const auto keysNow = hiveKeys();

@@ -56,25 +56,25 @@ private:
     std::shared_ptr<excel::Application> a_;
 };
 
-void storeBinary(const std::u16string& name, std::vector<win::BYTE> data, win::DWORD type = win::REG_BINARY) {
+void storeBinary(const std::u16string& name, std::vector<win::BYTE> data, win::DWORD type = win::kRegBinary) {
     win::HKEY h = 0;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, Module4::kSettingsKey, 0, nullptr, 0, win::KEY_ALL_ACCESS,
+    ASSERT_EQ(win::RegCreateKeyExW(win::kHkeyCurrentUser, Module4::kSettingsKey, 0, nullptr, 0, win::kKeyAllAccess,
                                   nullptr, &h, nullptr),
-              win::ERROR_SUCCESS);
-    ASSERT_EQ(win::RegSetValueEx(h, name.c_str(), 0, type, data.data(), static_cast<win::DWORD>(data.size())),
-              win::ERROR_SUCCESS);
+              win::kErrorSuccess);
+    ASSERT_EQ(win::RegSetValueExW(h, name.c_str(), 0, type, data.data(), static_cast<win::DWORD>(data.size())),
+              win::kErrorSuccess);
     win::RegCloseKey(h);
 }
 
 std::optional<std::vector<win::BYTE>> readValue(win::HKEY root, const std::u16string& key, const char16_t* name,
                                                 win::DWORD* type = nullptr) {
     win::HKEY h = 0;
-    if (win::RegOpenKeyEx(root, key.c_str(), 0, win::KEY_READ, &h) != win::ERROR_SUCCESS) return std::nullopt;
+    if (win::RegOpenKeyExW(root, key.c_str(), 0, win::kKeyRead, &h) != win::kErrorSuccess) return std::nullopt;
     win::DWORD t = 0, size = 0;
     std::optional<std::vector<win::BYTE>> out;
-    if (win::RegQueryValueEx(h, name, nullptr, &t, nullptr, &size) == win::ERROR_SUCCESS) {
+    if (win::RegQueryValueExW(h, name, nullptr, &t, nullptr, &size) == win::kErrorSuccess) {
         std::vector<win::BYTE> data(size);
-        if (win::RegQueryValueEx(h, name, nullptr, &t, data.data(), &size) == win::ERROR_SUCCESS) out = data;
+        if (win::RegQueryValueExW(h, name, nullptr, &t, data.data(), &size) == win::kErrorSuccess) out = data;
     }
     win::RegCloseKey(h);
     if (type) *type = t;
@@ -92,7 +92,7 @@ std::u16string readText(win::HKEY root, const std::u16string& key, const char16_
 
 bool keyExists(win::HKEY root, const std::u16string& key) {
     win::HKEY h = 0;
-    if (win::RegOpenKeyEx(root, key.c_str(), 0, win::KEY_READ, &h) != win::ERROR_SUCCESS) return false;
+    if (win::RegOpenKeyExW(root, key.c_str(), 0, win::kKeyRead, &h) != win::kErrorSuccess) return false;
     win::RegCloseKey(h);
     return true;
 }
@@ -111,12 +111,12 @@ TEST_F(AddinTest, StoredLanguageOfAnyLengthButTwoGivesEnglish) {
         std::u16string language;
     };
     const Case cases[] = {
-        {"nothing stored", std::nullopt, win::REG_BINARY, u"En"},
-        {"one character", std::vector<win::BYTE>{0x69}, win::REG_BINARY, u"En"},          // "E"
-        {"three characters", std::vector<win::BYTE>{0x69, 0x9C, 0x97}, win::REG_BINARY, u"En"},  // "Eni"
-        {"text instead of bytes", std::vector<win::BYTE>{'H', 0, 'i', 0, 0, 0}, win::REG_SZ, u"En"},
-        {"Hindi", std::vector<win::BYTE>{0x6E, 0x97}, win::REG_BINARY, u"Hi"},
-        {"French, no line of its own", std::vector<win::BYTE>{0x6A, 0xA2}, win::REG_BINARY, u"Fr"},
+        {"nothing stored", std::nullopt, win::kRegBinary, u"En"},
+        {"one character", std::vector<win::BYTE>{0x69}, win::kRegBinary, u"En"},          // "E"
+        {"three characters", std::vector<win::BYTE>{0x69, 0x9C, 0x97}, win::kRegBinary, u"En"},  // "Eni"
+        {"text instead of bytes", std::vector<win::BYTE>{'H', 0, 'i', 0, 0, 0}, win::kRegSz, u"En"},
+        {"Hindi", std::vector<win::BYTE>{0x6E, 0x97}, win::kRegBinary, u"Hi"},
+        {"French, no line of its own", std::vector<win::BYTE>{0x6A, 0xA2}, win::kRegBinary, u"Fr"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,59 +319,59 @@ TEST_F(AddinTest, MethodTableInTheOrderOfTheDispatchInterface) {
 TEST_F(AddinTest, RegistrationWritesTheTableAndUnregistrationRemovesIt) {
     using namespace tv::registration;
     storeBinary(u"lid", {0x69, 0x9C});
-    ASSERT_EQ(DllRegisterServer(), office::S_OK);
+    ASSERT_EQ(TvDllRegisterServer(), office::kSOk);
     const auto addinKey = addInKey();
     EXPECT_EQ(addinKey, u"Software\\Microsoft\\Office\\Excel\\Addins\\TallyvaneQV.Connect");
-    EXPECT_EQ(readText(win::HKEY_CURRENT_USER, addinKey, u"FriendlyName"), u"Tallyvane QV");
-    auto description = readText(win::HKEY_CURRENT_USER, addinKey, u"Description");
+    EXPECT_EQ(readText(win::kHkeyCurrentUser, addinKey, u"FriendlyName"), u"Tallyvane QV");
+    auto description = readText(win::kHkeyCurrentUser, addinKey, u"Description");
     EXPECT_NE(description.find(u"fast and reliable"), std::u16string::npos);
     EXPECT_NE(description.find(u"counting the words"), std::u16string::npos);
     win::DWORD type = 0;
-    auto behaviour = readValue(win::HKEY_CURRENT_USER, addinKey, u"LoadBehavior", &type);
+    auto behaviour = readValue(win::kHkeyCurrentUser, addinKey, u"LoadBehavior", &type);
     ASSERT_TRUE(behaviour);
-    EXPECT_EQ(type, win::REG_DWORD);
+    EXPECT_EQ(type, win::kRegDword);
     EXPECT_EQ(*behaviour, (std::vector<win::BYTE>{3, 0, 0, 0}));
 
     for (auto [progId, clsid] : {std::pair{Connect::kProgId, Connect::kClsid},
                                  std::pair{cbTLVN30_QVS::kProgId, cbTLVN30_QVS::kClsid}}) {
-        EXPECT_EQ(readText(win::HKEY_CLASSES_ROOT, std::u16string(progId) + u"\\CLSID", nullptr), clsid);
+        EXPECT_EQ(readText(win::kHkeyClassesRoot, std::u16string(progId) + u"\\CLSID", nullptr), clsid);
         const auto key = std::u16string(u"CLSID\\") + clsid;
-        EXPECT_EQ(readText(win::HKEY_CLASSES_ROOT, key + u"\\ProgID", nullptr), progId);
-        EXPECT_NE(readText(win::HKEY_CLASSES_ROOT, key + u"\\InprocServer32", nullptr), u"<missing>");
-        EXPECT_EQ(readText(win::HKEY_CLASSES_ROOT, key + u"\\TypeLib", nullptr), kTypeLibId);
+        EXPECT_EQ(readText(win::kHkeyClassesRoot, key + u"\\ProgID", nullptr), progId);
+        EXPECT_NE(readText(win::kHkeyClassesRoot, key + u"\\InprocServer32", nullptr), u"<missing>");
+        EXPECT_EQ(readText(win::kHkeyClassesRoot, key + u"\\TypeLib", nullptr), kTypeLibId);
     }
-    EXPECT_EQ(readText(win::HKEY_CLASSES_ROOT, std::u16string(u"TypeLib\\") + kTypeLibId + u"\\1.0", nullptr),
+    EXPECT_EQ(readText(win::kHkeyClassesRoot, std::u16string(u"TypeLib\\") + kTypeLibId + u"\\1.0", nullptr),
               u"Tallyvane Utility for Excel");
 
-    ASSERT_EQ(DllUnregisterServer(), office::S_OK);
+    ASSERT_EQ(TvDllUnregisterServer(), office::kSOk);
     for (const auto& k : keys()) EXPECT_FALSE(keyExists(k.root, k.path)) << com::toUtf8(k.path);
     EXPECT_EQ(Module4::getRegValue(u"lid", Module4::kSettingsKey), u"En") << "the settings stay";
-    EXPECT_TRUE(keyExists(win::HKEY_CURRENT_USER, office::kAddInsKey));
-    EXPECT_EQ(DllUnregisterServer(), office::S_OK) << "removing twice is no error";
+    EXPECT_TRUE(keyExists(win::kHkeyCurrentUser, office::kAddInsKey));
+    EXPECT_EQ(TvDllUnregisterServer(), office::kSOk) << "removing twice is no error";
 }
 
 TEST_F(AddinTest, ClassFactoriesByProgIdOrClsid) {
     office::IClassFactory* f = nullptr;
-    EXPECT_EQ(DllGetClassObject(u"TallyvaneQV.Connect", &f), office::S_OK);
+    EXPECT_EQ(TvDllGetClassObject(u"TallyvaneQV.Connect", &f), office::kSOk);
     ASSERT_NE(f, nullptr);
     office::IClassFactory* byClsid = nullptr;
-    EXPECT_EQ(DllGetClassObject(u"{6f1c2b7e-3a5d-4e8b-9c21-7d4a0e5b1f31}", &byClsid), office::S_OK);
+    EXPECT_EQ(TvDllGetClassObject(u"{6f1c2b7e-3a5d-4e8b-9c21-7d4a0e5b1f31}", &byClsid), office::kSOk);
     EXPECT_EQ(byClsid, f);
     office::IClassFactory* sink = nullptr;
-    EXPECT_EQ(DllGetClassObject(cbTLVN30_QVS::kProgId, &sink), office::S_OK);
+    EXPECT_EQ(TvDllGetClassObject(cbTLVN30_QVS::kProgId, &sink), office::kSOk);
     ASSERT_NE(sink, nullptr);
     EXPECT_TRUE(std::dynamic_pointer_cast<cbTLVN30_QVS>(sink->CreateInstance()));
     office::IClassFactory* none = f;
-    EXPECT_EQ(DllGetClassObject(u"Other.Connect", &none), office::CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(TvDllGetClassObject(u"Other.Connect", &none), office::kClassEClassNotAvailable);
     EXPECT_EQ(none, nullptr);
-    EXPECT_EQ(DllGetClassObject(u"TallyvaneQV.Connect", nullptr), office::E_POINTER);
+    EXPECT_EQ(TvDllGetClassObject(u"TallyvaneQV.Connect", nullptr), office::kEPointer);
 
-    EXPECT_EQ(DllCanUnloadNow(), office::S_OK);
+    EXPECT_EQ(TvDllCanUnloadNow(), office::kSOk);
     auto obj = f->CreateInstance();
     EXPECT_TRUE(std::dynamic_pointer_cast<Connect>(obj));
-    EXPECT_EQ(DllCanUnloadNow(), office::S_FALSE);
+    EXPECT_EQ(TvDllCanUnloadNow(), office::kSFalse);
     obj.reset();
-    EXPECT_EQ(DllCanUnloadNow(), office::S_OK);
+    EXPECT_EQ(TvDllCanUnloadNow(), office::kSOk);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ int languagePictureId(std::u16string_view code, bool withUpdateButton) {
 }
 
 std::shared_ptr<StdPicture> loadResPicture(int id) {
-    auto bytes = win::findResource(win::RT_BITMAP, id, win::LANG_EN_US);
+    auto bytes = win::findResource(win::kRtBitmap, id, win::kLangEnUs);
     if (!bytes)
         com::raiseError(errResourceNotFound,
                         u"Resource with identifier '" + com::fromUtf8(std::to_string(id)) + u"' not found");

@@ -149,7 +149,7 @@ TEST_F(LanguageMenuTest, HindiToggleSwitchesTheLabelsAndRefreshesTheOtherToggles
     EXPECT_FALSE(pressed(u"btnHi_62"));
 
     host->toggle(u"btnHi_62", true);
-    EXPECT_EQ(lid(), (RawValue{win::REG_BINARY, {0x6E, 0x97}}));
+    EXPECT_EQ(lid(), (RawValue{win::kRegBinary, {0x6E, 0x97}}));
     EXPECT_EQ(tv::state().currentLanguage, u"Hi");
     std::vector<std::u16string> want{u"*"};
     for (const auto& id : kToggles)
@@ -161,7 +161,7 @@ TEST_F(LanguageMenuTest, HindiToggleSwitchesTheLabelsAndRefreshesTheOtherToggles
 
     // Back to English.
     host->toggle(u"btnEn", true);
-    EXPECT_EQ(lid(), (RawValue{win::REG_BINARY, {0x69, 0x9C}}));
+    EXPECT_EQ(lid(), (RawValue{win::kRegBinary, {0x69, 0x9C}}));
     EXPECT_EQ(label(u"mnuWordCount_47"), u"Count Tool");
     EXPECT_TRUE(pressed(u"btnEn"));
 }
@@ -171,7 +171,7 @@ TEST_F(LanguageMenuTest, ACodeWithoutATableLineKeepsEnglishLabels) {
     auto connect = connectObject();
     auto control = std::make_shared<office::IRibbonControl>(u"btnFr", u"", nullptr);
     call(*connect, u"btnFr_Click", {com::Variant(control), com::Variant(true)});
-    EXPECT_EQ(lid(), (RawValue{win::REG_BINARY, {0x6A, 0xA2}}));
+    EXPECT_EQ(lid(), (RawValue{win::kRegBinary, {0x6A, 0xA2}}));
     EXPECT_EQ(tv::state().currentLanguage, u"Fr");
     EXPECT_EQ(label(u"mnuWordCount_47"), u"Count Tool");
     EXPECT_TRUE(connect->chkPressed(u"btnFr"));
@@ -184,7 +184,7 @@ TEST_F(LanguageMenuTest, ReleasingThePressedToggleChangesNothing) {
     host->toggle(u"btnHi_62", true);
     host->clearLogs();
     host->toggle(u"btnHi_62", false);
-    EXPECT_EQ(lid(), (RawValue{win::REG_BINARY, {0x6E, 0x97}}));
+    EXPECT_EQ(lid(), (RawValue{win::kRegBinary, {0x6E, 0x97}}));
     EXPECT_EQ(tv::state().currentLanguage, u"Hi");
     EXPECT_TRUE(host->invalidations().empty());
     EXPECT_EQ(connectObject()->otherLanguageButtons.size(), 10u) << "the list is set on every click";
@@ -209,7 +209,7 @@ TEST_F(LanguageMenuTest, WithoutTheRibbonObjectTheToggleStopsAfterLoadingTheLang
     tv::state().ribbon.reset();  // as if the ribbon never called its load callback
     auto control = std::make_shared<office::IRibbonControl>(u"btnHi_62", u"", nullptr);
     EXPECT_NO_THROW(call(*connectObject(), u"btnHi_Click", {com::Variant(control), com::Variant(true)}));
-    EXPECT_EQ(lid(), (RawValue{win::REG_BINARY, {0x6E, 0x97}}));
+    EXPECT_EQ(lid(), (RawValue{win::kRegBinary, {0x6E, 0x97}}));
     EXPECT_EQ(tv::state().currentLanguage, u"Hi");
     EXPECT_TRUE(host->invalidations().empty());
 }

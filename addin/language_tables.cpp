@@ -20,7 +20,7 @@ constexpr int kLanguageResource = 106;
 // A table resource as text: its bytes taken two at a time as UTF-16 code units, nothing
 // decoded (the byte-order mark and a final NUL stay in the text).
 std::optional<std::u16string> tableText(int id) {
-    auto bytes = win::findResource(u"CUSTOM", id, win::LANG_EN_US);
+    auto bytes = win::findResource(u"CUSTOM", id, win::kLangEnUs);
     if (!bytes) return std::nullopt;
     std::u16string text;
     text.reserve(bytes->size() / 2);

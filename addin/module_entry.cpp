@@ -37,8 +37,8 @@ bool sameClass(std::u16string_view asked, std::u16string_view progId, std::u16st
 struct Key {
     win::HKEY h = 0;
     Key(win::HKEY root, const std::u16string& path) {
-        if (win::RegCreateKeyEx(root, path.c_str(), 0, nullptr, win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS,
-                                nullptr, &h, nullptr) != win::ERROR_SUCCESS)
+        if (win::RegCreateKeyExW(root, path.c_str(), 0, nullptr, win::kRegOptionNonVolatile, win::kKeyAllAccess,
+                                nullptr, &h, nullptr) != win::kErrorSuccess)
             throw com::Error(com::errAppDefined, u"Cannot create " + path);
     }
     ~Key() { win::RegCloseKey(h); }
@@ -53,33 +53,33 @@ struct Key {
         }
         bytes.push_back(0);
         bytes.push_back(0);
-        check(win::RegSetValueEx(h, name, 0, win::REG_SZ, bytes.data(), static_cast<win::DWORD>(bytes.size())));
+        check(win::RegSetValueExW(h, name, 0, win::kRegSz, bytes.data(), static_cast<win::DWORD>(bytes.size())));
     }
     void number(const char16_t* name, win::DWORD value) {
         win::BYTE bytes[4] = {static_cast<win::BYTE>(value), static_cast<win::BYTE>(value >> 8),
                               static_cast<win::BYTE>(value >> 16), static_cast<win::BYTE>(value >> 24)};
-        check(win::RegSetValueEx(h, name, 0, win::REG_DWORD, bytes, 4));
+        check(win::RegSetValueExW(h, name, 0, win::kRegDword, bytes, 4));
     }
     static void check(win::LONG rc) {
-        if (rc != win::ERROR_SUCCESS) throw com::Error(com::errAppDefined, u"Cannot write the registration");
+        if (rc != win::kErrorSuccess) throw com::Error(com::errAppDefined, u"Cannot write the registration");
     }
 };
 
 void registerClass(const std::u16string& progId, const std::u16string& clsid, const std::u16string& modulePath) {
     {
-        Key k(win::HKEY_CLASSES_ROOT, progId);
+        Key k(win::kHkeyClassesRoot, progId);
         k.text(nullptr, progId);
     }
-    Key(win::HKEY_CLASSES_ROOT, progId + u"\\CLSID").text(nullptr, clsid);
+    Key(win::kHkeyClassesRoot, progId + u"\\CLSID").text(nullptr, clsid);
     const std::u16string clsidKey = u"CLSID\\" + clsid;
-    Key(win::HKEY_CLASSES_ROOT, clsidKey).text(nullptr, progId);
+    Key(win::kHkeyClassesRoot, clsidKey).text(nullptr, progId);
     {
-        Key k(win::HKEY_CLASSES_ROOT, clsidKey + u"\\InprocServer32");
+        Key k(win::kHkeyClassesRoot, clsidKey + u"\\InprocServer32");
         k.text(nullptr, modulePath);
         k.text(u"ThreadingModel", u"Apartment");
     }
-    Key(win::HKEY_CLASSES_ROOT, clsidKey + u"\\ProgID").text(nullptr, progId);
-    Key(win::HKEY_CLASSES_ROOT, clsidKey + u"\\TypeLib").text(nullptr, tv::registration::kTypeLibId);
+    Key(win::kHkeyClassesRoot, clsidKey + u"\\ProgID").text(nullptr, progId);
+    Key(win::kHkeyClassesRoot, clsidKey + u"\\TypeLib").text(nullptr, tv::registration::kTypeLibId);
 }
 
 // The file holding this module (the program itself when the add-in is linked in).
@@ -99,12 +99,12 @@ namespace tv::registration {
 
 std::vector<KeyRef> keys() {
     return {
-        {win::HKEY_CLASSES_ROOT, Connect::kProgId},
-        {win::HKEY_CLASSES_ROOT, cbTLVN30_QVS::kProgId},
-        {win::HKEY_CLASSES_ROOT, std::u16string(u"CLSID\\") + Connect::kClsid},
-        {win::HKEY_CLASSES_ROOT, std::u16string(u"CLSID\\") + cbTLVN30_QVS::kClsid},
-        {win::HKEY_CLASSES_ROOT, std::u16string(u"TypeLib\\") + kTypeLibId},
-        {win::HKEY_CURRENT_USER, addInKey()},
+        {win::kHkeyClassesRoot, Connect::kProgId},
+        {win::kHkeyClassesRoot, cbTLVN30_QVS::kProgId},
+        {win::kHkeyClassesRoot, std::u16string(u"CLSID\\") + Connect::kClsid},
+        {win::kHkeyClassesRoot, std::u16string(u"CLSID\\") + cbTLVN30_QVS::kClsid},
+        {win::kHkeyClassesRoot, std::u16string(u"TypeLib\\") + kTypeLibId},
+        {win::kHkeyCurrentUser, addInKey()},
     };
 }
 
@@ -114,55 +114,55 @@ std::u16string addInKey() { return std::u16string(office::kAddInsKey) + u"\\" + 
 
 extern "C" {
 
-long DllGetClassObject(const char16_t* clsidOrProgId, office::IClassFactory** out) {
-    if (!out) return office::E_POINTER;
+long TvDllGetClassObject(const char16_t* clsidOrProgId, office::IClassFactory** out) {
+    if (!out) return office::kEPointer;
     *out = nullptr;
-    if (!clsidOrProgId) return office::E_POINTER;
+    if (!clsidOrProgId) return office::kEPointer;
     std::u16string_view asked(clsidOrProgId);
     if (sameClass(asked, Connect::kProgId, Connect::kClsid)) {
         *out = &g_connectFactory;
-        return office::S_OK;
+        return office::kSOk;
     }
     if (sameClass(asked, cbTLVN30_QVS::kProgId, cbTLVN30_QVS::kClsid)) {
         *out = &g_sinkFactory;
-        return office::S_OK;
+        return office::kSOk;
     }
-    return office::CLASS_E_CLASSNOTAVAILABLE;
+    return office::kClassEClassNotAvailable;
 }
 
-long DllCanUnloadNow(void) {
-    return Connect::liveObjects() == 0 && cbTLVN30_QVS::liveObjects() == 0 ? office::S_OK : office::S_FALSE;
+long TvDllCanUnloadNow(void) {
+    return Connect::liveObjects() == 0 && cbTLVN30_QVS::liveObjects() == 0 ? office::kSOk : office::kSFalse;
 }
 
-long DllRegisterServer(void) {
+long TvDllRegisterServer(void) {
     using namespace tv::registration;
     try {
         const std::u16string path = modulePath();
         registerClass(Connect::kProgId, Connect::kClsid, path);
         registerClass(cbTLVN30_QVS::kProgId, cbTLVN30_QVS::kClsid, path);
         const std::u16string lib = std::u16string(u"TypeLib\\") + kTypeLibId + u"\\1.0";
-        Key(win::HKEY_CLASSES_ROOT, lib).text(nullptr, kTypeLibHelp);
-        Key(win::HKEY_CLASSES_ROOT, lib + u"\\FLAGS").text(nullptr, u"0");
-        Key(win::HKEY_CLASSES_ROOT, lib + u"\\0\\win32").text(nullptr, path);
-        Key(win::HKEY_CLASSES_ROOT, lib + u"\\HELPDIR").text(nullptr, win::moduleFolder(reinterpret_cast<const void*>(&modulePath)));
-        Key addin(win::HKEY_CURRENT_USER, addInKey());
+        Key(win::kHkeyClassesRoot, lib).text(nullptr, kTypeLibHelp);
+        Key(win::kHkeyClassesRoot, lib + u"\\FLAGS").text(nullptr, u"0");
+        Key(win::kHkeyClassesRoot, lib + u"\\0\\win32").text(nullptr, path);
+        Key(win::kHkeyClassesRoot, lib + u"\\HELPDIR").text(nullptr, win::moduleFolder(reinterpret_cast<const void*>(&modulePath)));
+        Key addin(win::kHkeyCurrentUser, addInKey());
         addin.text(u"FriendlyName", kFriendlyName);
         addin.text(u"Description", kDescription);
         addin.number(u"LoadBehavior", kLoadBehavior);
-        return office::S_OK;
+        return office::kSOk;
     } catch (const std::exception&) {
-        DllUnregisterServer();
-        return office::SELFREG_E_CLASS;
+        TvDllUnregisterServer();
+        return office::kSelfRegEClass;
     }
 }
 
-long DllUnregisterServer(void) {
+long TvDllUnregisterServer(void) {
     bool ok = true;
     for (const auto& k : tv::registration::keys()) {
-        auto rc = win::RegDeleteTree(k.root, k.path.c_str());
-        if (rc != win::ERROR_SUCCESS && rc != win::ERROR_FILE_NOT_FOUND) ok = false;
+        auto rc = win::RegDeleteTreeW(k.root, k.path.c_str());
+        if (rc != win::kErrorSuccess && rc != win::kErrorFileNotFound) ok = false;
     }
-    return ok ? office::S_OK : office::SELFREG_E_CLASS;
+    return ok ? office::kSOk : office::kSelfRegEClass;
 }
 
 }  // extern "C"

@@ -15,12 +15,12 @@ namespace {
 
 std::u16string readDefault(const std::u16string& key) {
     win::HKEY h = 0;
-    if (win::RegOpenKeyEx(win::HKEY_CLASSES_ROOT, key.c_str(), 0, win::KEY_READ, &h) != win::ERROR_SUCCESS) return {};
+    if (win::RegOpenKeyExW(win::kHkeyClassesRoot, key.c_str(), 0, win::kKeyRead, &h) != win::kErrorSuccess) return {};
     win::DWORD type = 0, size = 0;
     std::u16string s;
-    if (win::RegQueryValueEx(h, nullptr, nullptr, &type, nullptr, &size) == win::ERROR_SUCCESS) {
+    if (win::RegQueryValueExW(h, nullptr, nullptr, &type, nullptr, &size) == win::kErrorSuccess) {
         std::vector<win::BYTE> b(size);
-        win::RegQueryValueEx(h, nullptr, nullptr, &type, b.data(), &size);
+        win::RegQueryValueExW(h, nullptr, nullptr, &type, b.data(), &size);
         for (std::size_t i = 0; i + 1 < b.size(); i += 2) s.push_back(char16_t(b[i] | (b[i + 1] << 8)));
         while (!s.empty() && s.back() == u'\0') s.pop_back();
     }
@@ -32,7 +32,7 @@ TEST(TallyvaneModule, LoadsRegistersConnectsAndShowsItsTab) {
     forms::reset();
     win::useMemoryHive();
     auto module = office::ComModule::open(TV_MODULE_PATH);
-    ASSERT_EQ(module->registerServer(), office::S_OK);
+    ASSERT_EQ(module->registerServer(), office::kSOk);
     auto path = com::toUtf8(readDefault(u"CLSID\\{6F1C2B7E-3A5D-4E8B-9C21-7D4A0E5B1F31}\\InprocServer32"));
     EXPECT_EQ(std::filesystem::weakly_canonical(path), std::filesystem::weakly_canonical(TV_MODULE_PATH));
     // The companion files lie beside the module.
@@ -55,10 +55,10 @@ TEST(TallyvaneModule, LoadsRegistersConnectsAndShowsItsTab) {
     ASSERT_TRUE(item->ribbon());
     EXPECT_EQ(item->ribbon()->render().rfind("TallyvaneQV.Tab tab \"Tallyvane\"\n  grpDataCleaning_04 group \"Statistics\"\n", 0), 0u);
     EXPECT_TRUE(engine->application()->AddIns()->Item(u"Tallyvane QV")->Installed());
-    EXPECT_EQ(module->canUnloadNow(), office::S_FALSE);
+    EXPECT_EQ(module->canUnloadNow(), office::kSFalse);
     addins->shutdown();
     EXPECT_FALSE(engine->application()->AddIns()->Item(u"Tallyvane QV")->Installed());
-    EXPECT_EQ(module->unregisterServer(), office::S_OK);
+    EXPECT_EQ(module->unregisterServer(), office::kSOk);
     EXPECT_EQ(readDefault(u"TallyvaneQV.Connect\\CLSID"), u"");
     forms::reset();
 }

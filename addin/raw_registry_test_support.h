@@ -20,26 +20,26 @@ struct RawValue {
 };
 
 inline void plantValue(const std::u16string& key, const std::u16string& name, win::DWORD type, const Bytes& data,
-                       win::HKEY root = win::HKEY_CURRENT_USER) {
+                       win::HKEY root = win::kHkeyCurrentUser) {
     win::HKEY h = 0;
-    ASSERT_EQ(win::RegCreateKeyEx(root, key.c_str(), 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &h, nullptr),
-              win::ERROR_SUCCESS);
-    ASSERT_EQ(win::RegSetValueEx(h, name.c_str(), 0, type, data.data(), static_cast<win::DWORD>(data.size())),
-              win::ERROR_SUCCESS);
+    ASSERT_EQ(win::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, win::kKeyAllAccess, nullptr, &h, nullptr),
+              win::kErrorSuccess);
+    ASSERT_EQ(win::RegSetValueExW(h, name.c_str(), 0, type, data.data(), static_cast<win::DWORD>(data.size())),
+              win::kErrorSuccess);
     win::RegCloseKey(h);
 }
 
 inline std::optional<RawValue> storedValue(const std::u16string& key, const std::u16string& name,
-                                           win::HKEY root = win::HKEY_CURRENT_USER) {
+                                           win::HKEY root = win::kHkeyCurrentUser) {
     win::HKEY h = 0;
-    if (win::RegOpenKeyEx(root, key.c_str(), 0, win::KEY_QUERY_VALUE, &h) != win::ERROR_SUCCESS) return std::nullopt;
+    if (win::RegOpenKeyExW(root, key.c_str(), 0, win::kKeyQueryValue, &h) != win::kErrorSuccess) return std::nullopt;
     RawValue v;
     win::DWORD size = 0;
     std::optional<RawValue> out;
-    if (win::RegQueryValueEx(h, name.c_str(), nullptr, &v.type, nullptr, &size) == win::ERROR_SUCCESS) {
+    if (win::RegQueryValueExW(h, name.c_str(), nullptr, &v.type, nullptr, &size) == win::kErrorSuccess) {
         v.data.resize(size);
-        if (size == 0 || win::RegQueryValueEx(h, name.c_str(), nullptr, &v.type, v.data.data(), &size) ==
-                             win::ERROR_SUCCESS)
+        if (size == 0 || win::RegQueryValueExW(h, name.c_str(), nullptr, &v.type, v.data.data(), &size) ==
+                             win::kErrorSuccess)
             out = v;
     }
     win::RegCloseKey(h);

@@ -78,20 +78,20 @@ std::u16string cRegistry::writeFailureText(const Variant& vValue) const {
 
 bool cRegistry::KeyExists() const {
     OpenKey key;
-    return win::RegOpenKeyEx(root(classKey_), sectionKey_.c_str(), 0, win::KEY_QUERY_VALUE, key.out()) ==
-           win::ERROR_SUCCESS;
+    return win::RegOpenKeyExW(root(classKey_), sectionKey_.c_str(), 0, win::kKeyQueryValue, key.out()) ==
+           win::kErrorSuccess;
 }
 
 bool cRegistry::CreateKey() {
     OpenKey key;
-    if (win::RegCreateKeyEx(root(classKey_), sectionKey_.c_str(), 0, nullptr, win::REG_OPTION_NON_VOLATILE,
-                            kWriteAccess, nullptr, key.out(), nullptr) != win::ERROR_SUCCESS)
+    if (win::RegCreateKeyExW(root(classKey_), sectionKey_.c_str(), 0, nullptr, win::kRegOptionNonVolatile,
+                            kWriteAccess, nullptr, key.out(), nullptr) != win::kErrorSuccess)
         com::raiseError(errRegistry, u"Failed to create registry Key: '" + sectionKey_);
     return true;
 }
 
 bool cRegistry::DeleteKey() {
-    if (win::RegDeleteKey(root(classKey_), sectionKey_.c_str()) != win::ERROR_SUCCESS)
+    if (win::RegDeleteKeyW(root(classKey_), sectionKey_.c_str()) != win::kErrorSuccess)
         com::raiseError(errRegistry,
                         u"Failed to delete registry Key: '" + decimal(classKey_) + u"',Section: '" + sectionKey_);
     return true;
@@ -99,10 +99,10 @@ bool cRegistry::DeleteKey() {
 
 bool cRegistry::DeleteValue() {
     OpenKey key;
-    if (win::RegOpenKeyEx(root(classKey_), sectionKey_.c_str(), 0, kWriteAccess, key.out()) != win::ERROR_SUCCESS)
+    if (win::RegOpenKeyExW(root(classKey_), sectionKey_.c_str(), 0, kWriteAccess, key.out()) != win::kErrorSuccess)
         com::raiseError(errRegistry, u"Failed to open key '" + decimal(classKey_) + u"',Section: '" + sectionKey_ +
                                          u"' for delete access");
-    if (win::RegDeleteValue(key.get(), valueKey_.c_str()) != win::ERROR_SUCCESS)
+    if (win::RegDeleteValueW(key.get(), valueKey_.c_str()) != win::kErrorSuccess)
         com::raiseError(errRegistry, u"Failed to delete registry Key: '" + decimal(classKey_) + u"',Section: '" +
                                          sectionKey_ + u"',Key: '" + valueKey_);
     return true;
@@ -111,23 +111,23 @@ bool cRegistry::DeleteValue() {
 cRegistry::Variant cRegistry::Value() {
     OpenKey key;
     // A key that cannot be opened shows in the query below.
-    win::RegOpenKeyEx(root(classKey_), sectionKey_.c_str(), 0, win::KEY_QUERY_VALUE, key.out());
+    win::RegOpenKeyExW(root(classKey_), sectionKey_.c_str(), 0, win::kKeyQueryValue, key.out());
 
     win::DWORD type = 0, size = 0;
     win::BYTE scratch[4] = {};
-    auto rc = win::RegQueryValueEx(key.get(), valueKey_.c_str(), nullptr, &type, scratch, &size);
-    if (rc != win::ERROR_SUCCESS && rc != win::ERROR_MORE_DATA) return default_;
+    auto rc = win::RegQueryValueExW(key.get(), valueKey_.c_str(), nullptr, &type, scratch, &size);
+    if (rc != win::kErrorSuccess && rc != win::kErrorMoreData) return default_;
     valueType_ = static_cast<std::int32_t>(type);
 
     std::vector<win::BYTE> data(size);
     auto fill = [&] {
         win::DWORD got = size;
-        if (size) win::RegQueryValueEx(key.get(), valueKey_.c_str(), nullptr, &type, data.data(), &got);
+        if (size) win::RegQueryValueExW(key.get(), valueKey_.c_str(), nullptr, &type, data.data(), &got);
     };
     switch (type) {
-    case win::REG_SZ:
-    case win::REG_MULTI_SZ:
-    case win::REG_EXPAND_SZ: {
+    case win::kRegSz:
+    case win::kRegMultiSz:
+    case win::kRegExpandSz: {
         // The text without its terminating NUL; a value with no data has no room for one.
         const long chars = static_cast<long>(size / 2) - 1;
         if (chars < 0) com::raiseError(com::errInvalidCall);
@@ -135,16 +135,16 @@ cRegistry::Variant cRegistry::Value() {
         std::u16string text(static_cast<std::size_t>(chars), u'\0');
         for (long i = 0; i < chars; ++i)
             text[static_cast<std::size_t>(i)] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-        if (type == win::REG_EXPAND_SZ) return expandEnvironmentText(text);
+        if (type == win::kRegExpandSz) return expandEnvironmentText(text);
         return text;
     }
-    case win::REG_DWORD:
-    case win::REG_DWORD_BIG_ENDIAN: {
+    case win::kRegDword:
+    case win::kRegDwordBigEndian: {
         fill();
         std::uint32_t n = 0;
         for (std::size_t i = 0; i < std::min<std::size_t>(4, data.size()); ++i) n |= std::uint32_t(data[i]) << (8 * i);
         auto v = static_cast<std::int32_t>(n);
-        return type == win::REG_DWORD ? v : swapLongBytes(v);
+        return type == win::kRegDword ? v : swapLongBytes(v);
     }
     default: {
         fill();
@@ -158,44 +158,44 @@ cRegistry::Variant cRegistry::Value() {
 
 void cRegistry::Value(const Variant& vValue) {
     OpenKey key;
-    if (win::RegCreateKeyEx(root(classKey_), sectionKey_.c_str(), 0, nullptr, win::REG_OPTION_NON_VOLATILE,
-                            kWriteAccess, nullptr, key.out(), nullptr) != win::ERROR_SUCCESS)
+    if (win::RegCreateKeyExW(root(classKey_), sectionKey_.c_str(), 0, nullptr, win::kRegOptionNonVolatile,
+                            kWriteAccess, nullptr, key.out(), nullptr) != win::kErrorSuccess)
         com::raiseError(errRegistry, writeFailureText(vValue));
 
-    win::LONG rc = win::ERROR_SUCCESS;
+    win::LONG rc = win::kErrorSuccess;
     switch (valueType_) {
-    case REG_SZ:
-    case REG_EXPAND_SZ: {
+    case kRegSz:
+    case kRegExpandSz: {
         const std::u16string s = asText(vValue);
         const auto bytes = wideBytes(s);
-        rc = win::RegSetValueEx(key.get(), valueKey_.c_str(), 0, holdsReference(s) ? win::REG_EXPAND_SZ : win::REG_SZ,
+        rc = win::RegSetValueExW(key.get(), valueKey_.c_str(), 0, holdsReference(s) ? win::kRegExpandSz : win::kRegSz,
                                 bytes.data(), static_cast<win::DWORD>(bytes.size()));
         break;
     }
-    case REG_BINARY: {
+    case kRegBinary: {
         const auto* a = std::get_if<ByteArray>(&vValue);
         if (!a) com::raiseError(errRegistry);
         // Two fewer than the array holds: callers size their arrays with two spare bytes.
         const long count = static_cast<long>(a->data.size()) - 2;
-        rc = count < 0 ? win::ERROR_INVALID_PARAMETER
-                       : win::RegSetValueEx(key.get(), valueKey_.c_str(), 0, win::REG_BINARY, a->data.data(),
+        rc = count < 0 ? win::kErrorInvalidParameter
+                       : win::RegSetValueExW(key.get(), valueKey_.c_str(), 0, win::kRegBinary, a->data.data(),
                                             static_cast<win::DWORD>(count));
         break;
     }
-    case REG_DWORD:
-    case REG_DWORD_BIG_ENDIAN:
+    case kRegDword:
+    case kRegDwordBigEndian:
         if (const auto* n = std::get_if<std::int32_t>(&vValue)) {
             const auto u = static_cast<std::uint32_t>(*n);
             const win::BYTE bytes[4] = {static_cast<win::BYTE>(u), static_cast<win::BYTE>(u >> 8),
                                         static_cast<win::BYTE>(u >> 16), static_cast<win::BYTE>(u >> 24)};
-            rc = win::RegSetValueEx(key.get(), valueKey_.c_str(), 0, win::REG_DWORD, bytes, 4);
+            rc = win::RegSetValueExW(key.get(), valueKey_.c_str(), 0, win::kRegDword, bytes, 4);
         }
         break;
     default:
         rc = com::errTypeMismatch;
         break;
     }
-    if (rc != win::ERROR_SUCCESS) com::raiseError(errWriteFailed, writeFailureText(vValue));
+    if (rc != win::kErrorSuccess) com::raiseError(errWriteFailed, writeFailureText(vValue));
     held_ = vValue;
 }
 
@@ -203,18 +203,18 @@ bool cRegistry::EnumerateValues(std::vector<std::u16string>& sKeyNames, long& iK
     sKeyNames.clear();
     iKeyCount = 0;
     OpenKey key;
-    if (win::RegOpenKeyEx(root(classKey_), sectionKey_.c_str(), 0, win::KEY_QUERY_VALUE, key.out()) !=
-        win::ERROR_SUCCESS)
+    if (win::RegOpenKeyExW(root(classKey_), sectionKey_.c_str(), 0, win::kKeyQueryValue, key.out()) !=
+        win::kErrorSuccess)
         return true;
     win::DWORD longest = 0;
-    win::RegQueryInfoKey(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest, nullptr,
+    win::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest, nullptr,
                          nullptr, nullptr);
     const win::DWORD room = std::max<win::DWORD>(longest + 1, 1);
     for (win::DWORD i = 0;; ++i) {
         std::u16string name(room, u'\0');
         win::DWORD cch = room;
-        if (win::RegEnumValue(key.get(), i, name.data(), &cch, nullptr, nullptr, nullptr, nullptr) !=
-            win::ERROR_SUCCESS)
+        if (win::RegEnumValueW(key.get(), i, name.data(), &cch, nullptr, nullptr, nullptr, nullptr) !=
+            win::kErrorSuccess)
             break;
         name.resize(cch);
         sKeyNames.push_back(std::move(name));
@@ -228,11 +228,11 @@ bool cRegistry::EnumerateSections(std::vector<std::u16string>& sSect, long& iSec
     iSectCount = 0;
     OpenKey key;
     try {
-        if (win::RegOpenKeyEx(root(classKey_), sectionKey_.c_str(), 0, win::KEY_ENUMERATE_SUB_KEYS, key.out()) ==
-            win::ERROR_SUCCESS) {
+        if (win::RegOpenKeyExW(root(classKey_), sectionKey_.c_str(), 0, win::kKeyEnumerateSubKeys, key.out()) ==
+            win::kErrorSuccess) {
             for (win::DWORD i = 0;; ++i) {
                 std::u16string name(255, u'\0');
-                if (win::RegEnumKey(key.get(), i, name.data(), 255) != win::ERROR_SUCCESS) break;
+                if (win::RegEnumKeyW(key.get(), i, name.data(), 255) != win::kErrorSuccess) break;
                 name.resize(name.find(u'\0') == std::u16string::npos ? name.size() : name.find(u'\0'));
                 sSect.push_back(std::move(name));
                 ++iSectCount;
@@ -253,9 +253,9 @@ void cRegistry::writeClassesValue(const Variant& value) {
         const std::u16string& s;
         ~Restore() { r.sectionKey_ = s; }
     } restore{*this, section};
-    classKey_ = HKEY_CLASSES_ROOT;
+    classKey_ = kHkeyClassesRoot;
     Value(value);
-    classKey_ = HKEY_LOCAL_MACHINE;
+    classKey_ = kHkeyLocalMachine;
     sectionKey_ = u"SOFTWARE\\Classes\\" + section;
     Value(value);
 }
@@ -272,7 +272,7 @@ void cRegistry::CreateEXEAssociation(const std::u16string& sExePath, const std::
     if (path.empty() || path.front() != u'"') path.insert(path.begin(), u'"');
     if (path.size() < 2 || path.back() != u'"') path.push_back(u'"');
 
-    valueType_ = REG_SZ;
+    valueType_ = kRegSz;
     valueKey_.clear();
     auto write = [this](const std::u16string& section, const std::u16string& value) {
         sectionKey_ = section;
@@ -304,7 +304,7 @@ void cRegistry::CreateAdditionalEXEAssociations(const std::u16string& sClassName
     if (vItems.size() % 3 != 0) return;
     sectionKey_ = sClassName;
     if (!KeyExists()) return;
-    valueType_ = REG_SZ;
+    valueType_ = kRegSz;
     valueKey_.clear();
     for (std::size_t i = 0; i + 2 < vItems.size(); i += 3) {
         const std::u16string verb = sClassName + u"\\shell\\" + vItems[i];
@@ -326,10 +326,10 @@ std::int32_t cRegistry::swapLongBytes(std::int32_t value) {
 }
 
 std::u16string cRegistry::expandEnvironmentText(const std::u16string& text) {
-    const win::DWORD n = win::ExpandEnvironmentStrings(text.c_str(), nullptr, 0);
+    const win::DWORD n = win::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
     if (n == 0) com::raiseError(com::errInvalidCall);
     std::u16string buffer(n, u'\0');
-    win::ExpandEnvironmentStrings(text.c_str(), buffer.data(), n);
+    win::ExpandEnvironmentStringsW(text.c_str(), buffer.data(), n);
     buffer.resize(n - 1);
     return buffer;
 }

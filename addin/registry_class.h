@@ -20,16 +20,16 @@
 class cRegistry {
 public:
     // Predefined roots, as 32-bit signed numbers.
-    static constexpr std::int32_t HKEY_CLASSES_ROOT = static_cast<std::int32_t>(0x80000000u);
-    static constexpr std::int32_t HKEY_CURRENT_USER = static_cast<std::int32_t>(0x80000001u);
-    static constexpr std::int32_t HKEY_LOCAL_MACHINE = static_cast<std::int32_t>(0x80000002u);
+    static constexpr std::int32_t kHkeyClassesRoot = static_cast<std::int32_t>(0x80000000u);
+    static constexpr std::int32_t kHkeyCurrentUser = static_cast<std::int32_t>(0x80000001u);
+    static constexpr std::int32_t kHkeyLocalMachine = static_cast<std::int32_t>(0x80000002u);
 
-    static constexpr std::int32_t REG_SZ = 1;
-    static constexpr std::int32_t REG_EXPAND_SZ = 2;
-    static constexpr std::int32_t REG_BINARY = 3;
-    static constexpr std::int32_t REG_DWORD = 4;
-    static constexpr std::int32_t REG_DWORD_BIG_ENDIAN = 5;
-    static constexpr std::int32_t REG_MULTI_SZ = 7;
+    static constexpr std::int32_t kRegSz = 1;
+    static constexpr std::int32_t kRegExpandSz = 2;
+    static constexpr std::int32_t kRegBinary = 3;
+    static constexpr std::int32_t kRegDword = 4;
+    static constexpr std::int32_t kRegDwordBigEndian = 5;
+    static constexpr std::int32_t kRegMultiSz = 7;
 
     // Error numbers: a key that cannot be created, opened or deleted, a value that cannot be
     // deleted, a Byte-array write of something else; a write that fails (0x800469A9); an

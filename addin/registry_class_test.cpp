@@ -25,7 +25,7 @@ class RegistryClassTest : public ::testing::Test {
 protected:
     void SetUp() override {
         win::useMemoryHive();
-        reg.ClassKey(cRegistry::HKEY_CURRENT_USER);
+        reg.ClassKey(cRegistry::kHkeyCurrentUser);
         reg.SectionKey(kKey);
         reg.ValueKey(u"v");
     }
@@ -48,25 +48,25 @@ protected:
 };
 
 TEST_F(RegistryClassTest, BinaryStoresTwoFewerThanTheArrayAndReadsBackOneMore) {
-    reg.ValueType(cRegistry::REG_BINARY);
+    reg.ValueType(cRegistry::kRegBinary);
     reg.Value(cRegistry::ByteArray{0, {69, 156, 0, 0}});
-    EXPECT_EQ(stored(), (RawValue{win::REG_BINARY, {69, 156}}));
+    EXPECT_EQ(stored(), (RawValue{win::kRegBinary, {69, 156}}));
 
     cRegistry reader;
-    reader.ClassKey(cRegistry::HKEY_CURRENT_USER);
+    reader.ClassKey(cRegistry::kHkeyCurrentUser);
     reader.SectionKey(kKey);
     reader.ValueKey(u"v");
     EXPECT_EQ(reader.Value(), V(cRegistry::ByteArray{0, {69, 156, 0}}));
-    EXPECT_EQ(reader.ValueType(), cRegistry::REG_BINARY);
+    EXPECT_EQ(reader.ValueType(), cRegistry::kRegBinary);
 
     // An array of two stores nothing; a shorter one cannot be written.
     reg.Value(cRegistry::ByteArray{0, {1, 2}});
-    EXPECT_EQ(stored(), (RawValue{win::REG_BINARY, {}}));
+    EXPECT_EQ(stored(), (RawValue{win::kRegBinary, {}}));
     EXPECT_EQ(reader.Value(), V(cRegistry::ByteArray{0, {0}}));
     EXPECT_EQ(raised([&] { reg.Value(cRegistry::ByteArray{0, {1}}); }).number(), cRegistry::errWriteFailed);
     // Anything but a Byte array is refused before a byte is written.
     EXPECT_EQ(raised([&] { reg.Value(std::u16string(u"En")); }).number(), cRegistry::errRegistry);
-    EXPECT_EQ(stored(), (RawValue{win::REG_BINARY, {}}));
+    EXPECT_EQ(stored(), (RawValue{win::kRegBinary, {}}));
 }
 
 TEST_F(RegistryClassTest, TextsWithAReferenceAreStoredExpandableAndReadExpanded) {
@@ -77,12 +77,12 @@ TEST_F(RegistryClassTest, TextsWithAReferenceAreStoredExpandableAndReadExpanded)
         win::DWORD storedType;
         const char16_t* readBack;
     } cases[] = {
-        {u"plain", cRegistry::REG_SZ, win::REG_SZ, u"plain"},
-        {u"%TV_SHELL2_REG%\\x", cRegistry::REG_SZ, win::REG_EXPAND_SZ, u"C:\\Temp\\x"},
-        {u"50% off", cRegistry::REG_EXPAND_SZ, win::REG_SZ, u"50% off"},
-        {u"a%%b", cRegistry::REG_SZ, win::REG_SZ, u"a%%b"},
-        {u"%a%", cRegistry::REG_SZ, win::REG_EXPAND_SZ, u"%a%"},  // an unknown name stays
-        {u"", cRegistry::REG_SZ, win::REG_SZ, u""},
+        {u"plain", cRegistry::kRegSz, win::kRegSz, u"plain"},
+        {u"%TV_SHELL2_REG%\\x", cRegistry::kRegSz, win::kRegExpandSz, u"C:\\Temp\\x"},
+        {u"50% off", cRegistry::kRegExpandSz, win::kRegSz, u"50% off"},
+        {u"a%%b", cRegistry::kRegSz, win::kRegSz, u"a%%b"},
+        {u"%a%", cRegistry::kRegSz, win::kRegExpandSz, u"%a%"},  // an unknown name stays
+        {u"", cRegistry::kRegSz, win::kRegSz, u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(com::toUtf8(c.text));
@@ -96,55 +96,55 @@ TEST_F(RegistryClassTest, TextsWithAReferenceAreStoredExpandableAndReadExpanded)
     ::unsetenv("TV_SHELL2_REG");
 
     // A number written as text is its decimal form.
-    reg.ValueType(cRegistry::REG_SZ);
+    reg.ValueType(cRegistry::kRegSz);
     reg.Value(std::int32_t{-42});
-    EXPECT_EQ(stored(), (RawValue{win::REG_SZ, wide(u"-42")}));
+    EXPECT_EQ(stored(), (RawValue{win::kRegSz, wide(u"-42")}));
 }
 
 TEST_F(RegistryClassTest, StringValuesAsStoredAndTheEmptyOneThatCannotBeRead) {
-    plantValue(kKey, u"multi", win::REG_MULTI_SZ, wide(std::u16string(u"a\0b\0", 4)));
+    plantValue(kKey, u"multi", win::kRegMultiSz, wide(std::u16string(u"a\0b\0", 4)));
     reg.ValueKey(u"multi");
     EXPECT_EQ(reg.Value(), V(std::u16string(u"a\0b\0", 4))) << "the embedded NULs stay";
-    EXPECT_EQ(reg.ValueType(), cRegistry::REG_MULTI_SZ);
+    EXPECT_EQ(reg.ValueType(), cRegistry::kRegMultiSz);
 
-    plantValue(kKey, u"nothing", win::REG_SZ, {});
+    plantValue(kKey, u"nothing", win::kRegSz, {});
     reg.ValueKey(u"nothing");
     EXPECT_EQ(raised([&] { reg.Value(); }).number(), com::errInvalidCall);
 }
 
 TEST_F(RegistryClassTest, DwordsAreStoredLowByteFirstAndBigEndianOnesReadReversed) {
-    reg.ValueType(cRegistry::REG_DWORD);
+    reg.ValueType(cRegistry::kRegDword);
     reg.Value(std::int32_t{256});
-    EXPECT_EQ(stored(), (RawValue{win::REG_DWORD, {0, 1, 0, 0}}));
+    EXPECT_EQ(stored(), (RawValue{win::kRegDword, {0, 1, 0, 0}}));
     EXPECT_EQ(reg.Value(), V(std::int32_t{256}));
 
-    plantValue(kKey, u"big", win::REG_DWORD_BIG_ENDIAN, {0, 0, 1, 0});
+    plantValue(kKey, u"big", win::kRegDwordBigEndian, {0, 0, 1, 0});
     reg.ValueKey(u"big");
     const auto value = reg.Value();
     EXPECT_EQ(value, V(std::int32_t{256}));
-    EXPECT_EQ(reg.ValueType(), cRegistry::REG_DWORD_BIG_ENDIAN);
+    EXPECT_EQ(reg.ValueType(), cRegistry::kRegDwordBigEndian);
     // Written back it is an ordinary DWORD.
     reg.Value(value);
-    EXPECT_EQ(stored(u"big"), (RawValue{win::REG_DWORD, {0, 1, 0, 0}}));
+    EXPECT_EQ(stored(u"big"), (RawValue{win::kRegDword, {0, 1, 0, 0}}));
 
-    plantValue(kKey, u"neg", win::REG_DWORD, {0xFF, 0xFF, 0xFF, 0xFF});
+    plantValue(kKey, u"neg", win::kRegDword, {0xFF, 0xFF, 0xFF, 0xFF});
     reg.ValueKey(u"neg");
     EXPECT_EQ(reg.Value(), V(std::int32_t{-1}));
 
     // What is not a 16- or 32-bit integer is not written, and no error is raised.
     reg.ValueKey(u"skipped");
-    reg.ValueType(cRegistry::REG_DWORD);
+    reg.ValueType(cRegistry::kRegDword);
     EXPECT_NO_THROW(reg.Value(std::u16string(u"12")));
     EXPECT_NO_THROW(reg.Value(12.0));
     EXPECT_EQ(stored(u"skipped"), std::nullopt);
 }
 
 TEST_F(RegistryClassTest, MissingValuesGiveTheDefaultAndKeepTheValueType) {
-    reg.ValueType(cRegistry::REG_BINARY);
+    reg.ValueType(cRegistry::kRegBinary);
     EXPECT_EQ(reg.Value(), V()) << "Empty unless set";
     reg.Default(std::u16string(u"fallback"));
     EXPECT_EQ(reg.Value(), V(std::u16string(u"fallback")));
-    EXPECT_EQ(reg.ValueType(), cRegistry::REG_BINARY);
+    EXPECT_EQ(reg.ValueType(), cRegistry::kRegBinary);
     reg.SectionKey(u"software\\no such key");
     EXPECT_EQ(reg.Value(), V(std::u16string(u"fallback")));
 }
@@ -157,8 +157,8 @@ TEST_F(RegistryClassTest, WriteFailuresCarryTheirNumbersAndTexts) {
               u"Failed to set registry value Key: '-2147483647',Section: 'software\\tallyvane test',Key: 'v' to value: 'x'");
 
     // The machine-wide root cannot be written by the user.
-    reg.ClassKey(cRegistry::HKEY_LOCAL_MACHINE);
-    reg.ValueType(cRegistry::REG_SZ);
+    reg.ClassKey(cRegistry::kHkeyLocalMachine);
+    reg.ValueType(cRegistry::kRegSz);
     e = raised([&] { reg.Value(std::int32_t{7}); });
     EXPECT_EQ(e.number(), 26001);
     EXPECT_EQ(e.description(),
@@ -174,7 +174,7 @@ TEST_F(RegistryClassTest, KeysAreTestedCreatedAndDeletedAndValuesDeleted) {
     EXPECT_EQ(e.number(), 26001);
     EXPECT_EQ(e.description(),
               u"Failed to delete registry Key: '-2147483647',Section: 'software\\tallyvane test',Key: 'v");
-    reg.ValueType(cRegistry::REG_SZ);
+    reg.ValueType(cRegistry::kRegSz);
     reg.Value(std::u16string(u"x"));
     EXPECT_TRUE(reg.DeleteValue());
     EXPECT_EQ(stored(), std::nullopt);
@@ -190,7 +190,7 @@ TEST_F(RegistryClassTest, KeysAreTestedCreatedAndDeletedAndValuesDeleted) {
     EXPECT_TRUE(reg.DeleteKey());
     EXPECT_FALSE(reg.KeyExists());
 
-    reg.ClassKey(cRegistry::HKEY_LOCAL_MACHINE);
+    reg.ClassKey(cRegistry::kHkeyLocalMachine);
     e = raised([&] { reg.CreateKey(); });
     EXPECT_EQ(e.number(), 26001);
     EXPECT_EQ(e.description(), u"Failed to create registry Key: 'software\\tallyvane test\\child");
@@ -208,7 +208,7 @@ TEST_F(RegistryClassTest, EnumerationsListNamesInOrderAndNothingForAMissingKey) 
     EXPECT_TRUE(reg.EnumerateSections(names, count));
     EXPECT_EQ(count, 0);
 
-    reg.ValueType(cRegistry::REG_SZ);
+    reg.ValueType(cRegistry::kRegSz);
     for (const char16_t* n : {u"zeta", u"alpha", u"a much longer value name"}) {
         reg.ValueKey(n);
         reg.Value(std::u16string(u"x"));
@@ -237,23 +237,23 @@ TEST_F(RegistryClassTest, FileTypesAreRegisteredForTheUserAndTheMachineWideCopyI
     // Per-user classes are written; the machine-wide copy needs rights the user lacks.
     auto e = raised([&] { reg.CreateEXEAssociation(u"  C:\\Tools\\tv.exe ", u"Tallyvane.Doc", u"A list", u"tvz"); });
     EXPECT_EQ(e.number(), 26001);
-    EXPECT_EQ(storedValue(u".tvz", u"", win::HKEY_CLASSES_ROOT), (RawValue{win::REG_SZ, wide(u"Tallyvane.Doc")}));
+    EXPECT_EQ(storedValue(u".tvz", u"", win::kHkeyClassesRoot), (RawValue{win::kRegSz, wide(u"Tallyvane.Doc")}));
     EXPECT_EQ(reg.SectionKey(), u".tvz") << "the section key is restored";
 
     // Without the class key, further verbs write nothing; with it they are written, errors ignored.
-    reg.ClassKey(cRegistry::HKEY_CLASSES_ROOT);
+    reg.ClassKey(cRegistry::kHkeyClassesRoot);
     EXPECT_NO_THROW(reg.CreateAdditionalEXEAssociations(u"Tallyvane.Doc", {u"edit", u"&Edit", u"tv.exe /e"}));
-    EXPECT_EQ(storedValue(u"Tallyvane.Doc\\shell\\edit", u"", win::HKEY_CLASSES_ROOT), std::nullopt);
-    plantValue(u"Tallyvane.Doc", u"", win::REG_SZ, wide(u"A list"), win::HKEY_CLASSES_ROOT);
-    reg.ClassKey(cRegistry::HKEY_CLASSES_ROOT);
+    EXPECT_EQ(storedValue(u"Tallyvane.Doc\\shell\\edit", u"", win::kHkeyClassesRoot), std::nullopt);
+    plantValue(u"Tallyvane.Doc", u"", win::kRegSz, wide(u"A list"), win::kHkeyClassesRoot);
+    reg.ClassKey(cRegistry::kHkeyClassesRoot);
     EXPECT_NO_THROW(reg.CreateAdditionalEXEAssociations(u"Tallyvane.Doc", {u"edit", u"&Edit"}));
-    EXPECT_EQ(storedValue(u"Tallyvane.Doc\\shell\\edit", u"", win::HKEY_CLASSES_ROOT), std::nullopt);
-    reg.ClassKey(cRegistry::HKEY_CLASSES_ROOT);
+    EXPECT_EQ(storedValue(u"Tallyvane.Doc\\shell\\edit", u"", win::kHkeyClassesRoot), std::nullopt);
+    reg.ClassKey(cRegistry::kHkeyClassesRoot);
     EXPECT_NO_THROW(reg.CreateAdditionalEXEAssociations(u"Tallyvane.Doc", {u"edit", u"&Edit", u"tv.exe /e"}));
-    EXPECT_EQ(storedValue(u"Tallyvane.Doc\\shell\\edit", u"", win::HKEY_CLASSES_ROOT),
-              (RawValue{win::REG_SZ, wide(u"&Edit")}));
-    EXPECT_EQ(storedValue(u"Tallyvane.Doc\\shell\\edit\\command", u"", win::HKEY_CLASSES_ROOT),
-              (RawValue{win::REG_SZ, wide(u"tv.exe /e")}));
+    EXPECT_EQ(storedValue(u"Tallyvane.Doc\\shell\\edit", u"", win::kHkeyClassesRoot),
+              (RawValue{win::kRegSz, wide(u"&Edit")}));
+    EXPECT_EQ(storedValue(u"Tallyvane.Doc\\shell\\edit\\command", u"", win::kHkeyClassesRoot),
+              (RawValue{win::kRegSz, wide(u"tv.exe /e")}));
 }
 
 }  // namespace

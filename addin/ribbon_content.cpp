@@ -56,7 +56,7 @@ std::u16string toggle(const char16_t* id, const char16_t* handler, bool checked,
 std::u16string Connect::GetCustomUI(const std::u16string& RibbonID) { return IRibbonExtensibility_GetCustomUI(RibbonID); }
 
 std::u16string Connect::IRibbonExtensibility_GetCustomUI(const std::u16string&) {
-    auto bytes = win::findResource(u"CUSTOM", kRibbonResource, win::LANG_EN_US);
+    auto bytes = win::findResource(u"CUSTOM", kRibbonResource, win::kLangEnUs);
     if (!bytes) com::raiseError(com::errFileNotFound, u"The ribbon definition is missing from the module");
     // ANSI text: one character per byte, the trailing NULs kept.
     std::u16string text;

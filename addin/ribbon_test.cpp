@@ -114,7 +114,7 @@ TEST_F(AddinTest, EveryMenuBuildsWithItsLabelsAndStates) {
     addins->setRibbonEnabled(true);
     addins->addExtraCustomUI(kExtraTab);
     office::IClassFactory* factory = nullptr;
-    ASSERT_EQ(DllGetClassObject(Connect::kProgId, &factory), office::S_OK);
+    ASSERT_EQ(TvDllGetClassObject(Connect::kProgId, &factory), office::kSOk);
     addins->registerFactory(Connect::kProgId, std::shared_ptr<office::IClassFactory>(factory, [](auto*) {}));
     addins->loadFromRegistry();
     addins->connectStartupAddIns();
@@ -193,11 +193,11 @@ TEST_F(AddinTest, TextCleanerMenuXml) {
 TEST_F(AddinTest, StoredHindiSelectsItsLineAndIsStoredAgain) {
     Module4::saveRegValue(u"Hi", u"lid", Module4::kSettingsKey);
     win::HKEY h = 0;
-    ASSERT_EQ(win::RegOpenKeyEx(win::HKEY_CURRENT_USER, Module4::kSettingsKey, 0, win::KEY_ALL_ACCESS, &h),
-              win::ERROR_SUCCESS);
-    win::RegDeleteValue(h, u"lid");
+    ASSERT_EQ(win::RegOpenKeyExW(win::kHkeyCurrentUser, Module4::kSettingsKey, 0, win::kKeyAllAccess, &h),
+              win::kErrorSuccess);
+    win::RegDeleteValueW(h, u"lid");
     win::BYTE hi[] = {0x6E, 0x97};
-    win::RegSetValueEx(h, u"lid", 0, win::REG_BINARY, hi, 2);
+    win::RegSetValueExW(h, u"lid", 0, win::kRegBinary, hi, 2);
     win::RegCloseKey(h);
     startHost();
     EXPECT_EQ(tv::state().currentLanguage, u"Hi");
@@ -221,12 +221,12 @@ TEST_F(AddinTest, StoredCodeWithoutALineKeepsEnglishLabels) {
 std::vector<win::BYTE> storedLid() {
     win::HKEY h = 0;
     std::vector<win::BYTE> out;
-    if (win::RegOpenKeyEx(win::HKEY_CURRENT_USER, Module4::kSettingsKey, 0, win::KEY_READ, &h) != win::ERROR_SUCCESS)
+    if (win::RegOpenKeyExW(win::kHkeyCurrentUser, Module4::kSettingsKey, 0, win::kKeyRead, &h) != win::kErrorSuccess)
         return out;
     win::DWORD type = 0, size = 0;
-    if (win::RegQueryValueEx(h, u"lid", nullptr, &type, nullptr, &size) == win::ERROR_SUCCESS) {
+    if (win::RegQueryValueExW(h, u"lid", nullptr, &type, nullptr, &size) == win::kErrorSuccess) {
         out.resize(size);
-        win::RegQueryValueEx(h, u"lid", nullptr, &type, out.data(), &size);
+        win::RegQueryValueExW(h, u"lid", nullptr, &type, out.data(), &size);
     }
     win::RegCloseKey(h);
     return out;
@@ -249,10 +249,10 @@ TEST_F(AddinTest, OnlyACodeWithALineOfItsOwnIsStoredAgain) {
         SCOPED_TRACE(c.what);
         win::useMemoryHive();
         win::HKEY h = 0;
-        ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, Module4::kSettingsKey, 0, nullptr, 0,
-                                      win::KEY_ALL_ACCESS, nullptr, &h, nullptr),
-                  win::ERROR_SUCCESS);
-        win::RegSetValueEx(h, u"lid", 0, win::REG_BINARY, c.stored.data(), static_cast<win::DWORD>(c.stored.size()));
+        ASSERT_EQ(win::RegCreateKeyExW(win::kHkeyCurrentUser, Module4::kSettingsKey, 0, nullptr, 0,
+                                      win::kKeyAllAccess, nullptr, &h, nullptr),
+                  win::kErrorSuccess);
+        win::RegSetValueExW(h, u"lid", 0, win::kRegBinary, c.stored.data(), static_cast<win::DWORD>(c.stored.size()));
         win::RegCloseKey(h);
         engine.reset();
         startHost();

@@ -31,17 +31,17 @@ void saveRegValue(const std::u16string& value, const std::u16string& name, const
     cRegistry::ByteArray bytes{0, std::vector<std::uint8_t>(value.size() + 2, 0)};
     for (std::size_t i = 0; i < value.size(); ++i) bytes.data[i] = encodeCharacter(value[i]);
     cRegistry reg;
-    reg.ClassKey(cRegistry::HKEY_CURRENT_USER);
+    reg.ClassKey(cRegistry::kHkeyCurrentUser);
     reg.SectionKey(key);
     reg.ValueKey(name);
-    reg.ValueType(cRegistry::REG_BINARY);
+    reg.ValueType(cRegistry::kRegBinary);
     reg.Value(bytes);
 }
 
 std::u16string getRegValue(const std::u16string& name, const std::u16string& key) {
     try {
         cRegistry reg;
-        reg.ClassKey(cRegistry::HKEY_CURRENT_USER);
+        reg.ClassKey(cRegistry::kHkeyCurrentUser);
         reg.SectionKey(key);
         reg.ValueKey(name);
         const auto value = reg.Value();
@@ -70,7 +70,7 @@ namespace {
 std::u16string textSetting(const char16_t* name, const char16_t* fallback) {
     try {
         cRegistry reg;
-        reg.ClassKey(cRegistry::HKEY_CURRENT_USER);
+        reg.ClassKey(cRegistry::kHkeyCurrentUser);
         reg.SectionKey(Module4::kSettingsKey);
         reg.ValueKey(name);
         const auto value = reg.Value();
@@ -88,10 +88,10 @@ std::u16string feedbackPageAddress() { return textSetting(kFeedbackPageAddressNa
 
 void setText(const std::u16string& name, const std::u16string& value) {
     cRegistry reg;
-    reg.ClassKey(cRegistry::HKEY_CURRENT_USER);
+    reg.ClassKey(cRegistry::kHkeyCurrentUser);
     reg.SectionKey(Module4::kSettingsKey);
     reg.ValueKey(name);
-    reg.ValueType(cRegistry::REG_SZ);
+    reg.ValueType(cRegistry::kRegSz);
     reg.Value(value);
 }
 

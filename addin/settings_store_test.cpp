@@ -36,10 +36,10 @@ TEST_F(SettingsStoreTest, TheCodesInUseHaveTheirStoredFormsBothWays) {
     for (const auto& row : table) {
         SCOPED_TRACE(com::toUtf8(row.code));
         Module4::saveRegValue(row.code, u"lid", kKey);
-        EXPECT_EQ(storedValue(kKey, u"lid"), (RawValue{win::REG_BINARY, row.stored})) << "exactly one byte a character";
+        EXPECT_EQ(storedValue(kKey, u"lid"), (RawValue{win::kRegBinary, row.stored})) << "exactly one byte a character";
         EXPECT_EQ(Module4::getRegValue(u"lid", kKey), row.code);
         // Planted by anyone else, the same bytes read as the same code.
-        plantValue(kKey, u"planted", win::REG_BINARY, row.stored);
+        plantValue(kKey, u"planted", win::kRegBinary, row.stored);
         EXPECT_EQ(Module4::getRegValue(u"planted", kKey), row.code);
     }
 }
@@ -77,7 +77,7 @@ TEST_F(SettingsStoreTest, AnOverflowingTextFailsBeforeTheRegistryIsTouched) {
     }
     EXPECT_EQ(storedValue(kKey, u"lid"), std::nullopt);
     win::HKEY h = 0;
-    EXPECT_NE(win::RegOpenKeyEx(win::HKEY_CURRENT_USER, kKey.c_str(), 0, win::KEY_QUERY_VALUE, &h), win::ERROR_SUCCESS)
+    EXPECT_NE(win::RegOpenKeyExW(win::kHkeyCurrentUser, kKey.c_str(), 0, win::kKeyQueryValue, &h), win::kErrorSuccess)
         << "the key was not even created";
 }
 
@@ -89,15 +89,15 @@ TEST_F(SettingsStoreTest, WhatReadsAsNoSetting) {
         Bytes data;
         const char16_t* reads;
     } cases[] = {
-        {u"zeros", win::REG_BINARY, {0x69, 0x00, 0x9C}, u"En"},  // zero bytes are skipped
-        {u"notOctal", win::REG_BINARY, {0x69, 0x58}, u""},        // 88 is no octal number
-        {u"text", win::REG_SZ, wide(u"En"), u""},
-        {u"expandable", win::REG_EXPAND_SZ, wide(u"En"), u""},
-        {u"multi", win::REG_MULTI_SZ, wide(u"En"), u""},
-        {u"dword", win::REG_DWORD, {0x69, 0x9C, 0, 0}, u""},
-        {u"bigEndian", win::REG_DWORD_BIG_ENDIAN, {0, 0, 0x9C, 0x69}, u""},
-        {u"emptyText", win::REG_SZ, {}, u""},
-        {u"none", win::REG_NONE, {0x69, 0x9C}, u"En"},  // read as bytes, as binary data is
+        {u"zeros", win::kRegBinary, {0x69, 0x00, 0x9C}, u"En"},  // zero bytes are skipped
+        {u"notOctal", win::kRegBinary, {0x69, 0x58}, u""},        // 88 is no octal number
+        {u"text", win::kRegSz, wide(u"En"), u""},
+        {u"expandable", win::kRegExpandSz, wide(u"En"), u""},
+        {u"multi", win::kRegMultiSz, wide(u"En"), u""},
+        {u"dword", win::kRegDword, {0x69, 0x9C, 0, 0}, u""},
+        {u"bigEndian", win::kRegDwordBigEndian, {0, 0, 0x9C, 0x69}, u""},
+        {u"emptyText", win::kRegSz, {}, u""},
+        {u"none", win::kRegNone, {0x69, 0x9C}, u"En"},  // read as bytes, as binary data is
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(com::toUtf8(c.name));
@@ -109,7 +109,7 @@ TEST_F(SettingsStoreTest, WhatReadsAsNoSetting) {
 
 TEST_F(SettingsStoreTest, AnEmptyTextIsAnEmptyBinaryValue) {
     Module4::saveRegValue(u"", u"lid", kKey);
-    EXPECT_EQ(storedValue(kKey, u"lid"), (RawValue{win::REG_BINARY, {}}));
+    EXPECT_EQ(storedValue(kKey, u"lid"), (RawValue{win::kRegBinary, {}}));
     EXPECT_EQ(Module4::getRegValue(u"lid", kKey), u"");
 }
 
@@ -121,9 +121,9 @@ TEST_F(SettingsStoreTest, AddressesComeFromTextValuesElseThePlaceholders) {
     tv::settings::setText(tv::settings::kHomePageAddressName, u"https://home.example/");
     EXPECT_EQ(tv::settings::homePageAddress(), u"https://home.example/");
     EXPECT_EQ(storedValue(kKey, tv::settings::kHomePageAddressName),
-              (RawValue{win::REG_SZ, wide(u"https://home.example/")}));
+              (RawValue{win::kRegSz, wide(u"https://home.example/")}));
     // A value of another type, or an empty one, does not count.
-    plantValue(kKey, tv::settings::kFeedbackPageAddressName, win::REG_DWORD, {1, 0, 0, 0});
+    plantValue(kKey, tv::settings::kFeedbackPageAddressName, win::kRegDword, {1, 0, 0, 0});
     EXPECT_EQ(tv::settings::feedbackPageAddress(), tv::settings::kDefaultFeedbackPageAddress);
     tv::settings::setText(tv::settings::kLanguageListAddressName, u"");
     EXPECT_EQ(tv::settings::languageListAddress(), tv::settings::kDefaultLanguageListAddress);

@@ -161,7 +161,7 @@ void frmMain::buildCountPages() {
     frmCountTool1to3 = frame(*this, u"frmCountTool1to3", frmCountTools, 3, 3, 319.5, 181.5, false);
     lblStatus = label(*this, u"lblStatus", frmCountTool1to3, 4.5, 7.5, 231, 12, u"#");
     lblStatus->Font().Size = 9;
-    lblStatus->setForeColor(forms::RGB(128, 128, 128));
+    lblStatus->setForeColor(forms::rgb(128, 128, 128));
     lblWordsCap = label(*this, u"lblWordsCap", frmCountTool1to3, 6, 33, 150, 12, u"Words :");
     lblCharsNoSpacesCap =
         label(*this, u"lblCharsNoSpacesCap", frmCountTool1to3, 6, 51, 150, 12, u"Characters (no spaces) :");
@@ -310,12 +310,12 @@ void frmMain::buildConfirmationPage() {
     lblMainColor = label(*this, u"lblMainColor", Frame35, 1.5, 1, 36, 29, u"");
     lblMainColor->setTag(u"6");
     lblMainColor->setControlTipText(u"Yellow");
-    lblMainColor->setBackColor(forms::RGB(255, 255, 0));
+    lblMainColor->setBackColor(forms::rgb(255, 255, 0));
     for (const Swatch& s : kPalette) {
         forms::Label* sw = label(*this, s.name, Frame35, s.left, s.top, 16.5, 13.5, u"");
         sw->setTag(s.tag);
         sw->setControlTipText(s.tip);
-        sw->setBackColor(forms::RGB(s.r, s.g, s.b));
+        sw->setBackColor(forms::rgb(s.r, s.g, s.b));
         this->*(s.member) = sw;
     }
     frmTransposeSample = frame(*this, u"frmTransposeSample", frmDO1to4, 3, 85.5, 313.5, 96, false);
@@ -573,7 +573,7 @@ void frmMain::startDrag() {
     dialogMoving = true;
     try {
         forms::ReleaseCapture();
-        forms::SendMessage(hWnd(), forms::WM_NCLBUTTONDOWN, forms::HTCAPTION, 0);
+        forms::SendMessageW(hWnd(), forms::kWmNcLButtonDown, forms::kHtCaption, 0);
     } catch (const com::Error&) {
         // A window that cannot be moved stays where it is.
     }

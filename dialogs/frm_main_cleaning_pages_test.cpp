@@ -236,7 +236,7 @@ TEST_F(CleaningPages, EverySwatchBecomesTheChosenColour) {
         SCOPED_TRACE(com::toUtf8(s.name));
         EXPECT_EQ(f.lblMainColor->Tag(), s.tag);
         EXPECT_EQ(f.lblMainColor->ControlTipText(), s.tip);
-        EXPECT_EQ(f.lblMainColor->BackColor(), forms::RGB(s.r, s.g, s.b));
+        EXPECT_EQ(f.lblMainColor->BackColor(), forms::rgb(s.r, s.g, s.b));
     });
 }
 

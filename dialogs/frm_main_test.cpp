@@ -179,7 +179,7 @@ TEST_F(FrmMainTest, ColourPanelCoversTheCheckBoxesAndOffersEverySwatch) {
     }
     EXPECT_EQ(swatches, 20);
     EXPECT_EQ(frm->lblNavy->Tag(), u"11");
-    EXPECT_EQ(frm->lblNavy->BackColor(), forms::RGB(0, 0, 128));
+    EXPECT_EQ(frm->lblNavy->BackColor(), forms::rgb(0, 0, 128));
 }
 
 TEST_F(FrmMainTest, NthCharacterPageCoversTheConfirmationPage) {

@@ -3,13 +3,13 @@
 #include "addin/settings_store.h"
 #include "platform/win/shell.h"
 
-using forms::RGB;
+using forms::rgb;
 
 frmRE::frmRE() : Form(u"frmRE") {
     setCaption(u"Send Feedback");
     setWidth(304.5);
     setHeight(5730);  // 286.5 points
-    setBackColor(RGB(255, 241, 215));
+    setBackColor(rgb(255, 241, 215));
 
     // Placed 12 points above the window's top edge, so that its own top border is hidden.
     WebBrowser1 = add<forms::WebBrowser>(u"WebBrowser1");
@@ -19,7 +19,7 @@ frmRE::frmRE() : Form(u"frmRE") {
     CommandButton1->place(90, 250.5, 109.5, 19.5);
     CommandButton1->setCaption(u"Close Window");
     CommandButton1->Font() = {u"Verdana", 9, true, false};
-    CommandButton1->setForeColor(RGB(64, 64, 64));
+    CommandButton1->setForeColor(rgb(64, 64, 64));
     CommandButton1->onClick = [this] { CommandButton1_Click(); };
 }
 

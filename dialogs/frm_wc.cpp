@@ -6,7 +6,7 @@
 #include "platform/win/resources.h"
 #include "platform/win/shell.h"
 
-using forms::RGB;
+using forms::rgb;
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr long errResourceNotFound = 326;
 // The resource's bytes two at a time as UTF-16 code units, nothing decoded: the mark and
 // a final NUL stay in the text, and the window shows them as they are.
 std::u16string resourceText(int id) {
-    auto bytes = win::findResource(u"CUSTOM", id, win::LANG_EN_US);
+    auto bytes = win::findResource(u"CUSTOM", id, win::kLangEnUs);
     if (!bytes)
         com::raiseError(errResourceNotFound,
                         u"Resource with identifier '" + com::fromUtf8(std::to_string(id)) + u"' not found");
@@ -39,9 +39,9 @@ std::vector<std::u16string> split(const std::u16string& text) {
 }
 
 const forms::FontInfo kButtonFont{u"Verdana", 9, false, false};
-const long kDarkRed = RGB(128, 0, 0);
-const long kWhite = RGB(255, 255, 255);
-const long kLightGrey = RGB(224, 224, 224);
+const long kDarkRed = rgb(128, 0, 0);
+const long kWhite = rgb(255, 255, 255);
+const long kLightGrey = rgb(224, 224, 224);
 
 }  // namespace
 
@@ -57,13 +57,13 @@ frmWC::frmWC() : Form(u"frmWC") {
 
     Frame5 = add<forms::Frame>(u"Frame5");
     Frame5->place(124.5, 57, 328.5, 168);
-    Frame5->setBackColor(RGB(152, 219, 228));
+    Frame5->setBackColor(rgb(152, 219, 228));
 
     Label1 = add<forms::Label>(u"Label1", Frame5);
     Label1->place(75, 1.5, 163.5, 15);
     Label1->setCaption(u"List of Utilities and Description");
     Label1->Font() = {u"Calibri", 11.25, true, false};
-    Label1->setForeColor(RGB(0, 0, 128));
+    Label1->setForeColor(rgb(0, 0, 128));
 
     cmbListOfTools = add<forms::ComboBox>(u"cmbListOfTools", Frame5);
     cmbListOfTools->place(6, 19.5, 315, 18);
@@ -74,7 +74,7 @@ frmWC::frmWC() : Form(u"frmWC") {
     txtDesc->place(4.5, 40.5, 316.5, 120);
     txtDesc->setMultiLine(true);
     txtDesc->setWordWrap(true);
-    txtDesc->setForeColor(RGB(128, 128, 128));
+    txtDesc->setForeColor(rgb(128, 128, 128));
     txtDesc->setText(
         u"Tallyvane is an useful addin for Excel to Count words, characters and duplicate entries in Excel. It is "
         u"fast & Reliable and you can save your precious time & Money.");
@@ -165,6 +165,6 @@ void frmWC::Frame4_Click() { openWebPage(tv::settings::homePageAddress()); }
 
 bool frmWC::openWebPage(const std::u16string& url) {
     if (!win::isOpenableWebAddress(url)) return false;
-    win::ShellExecute(hWnd(), u"Open", url.c_str(), u"", u"", win::SW_SHOWNORMAL);
+    win::ShellExecuteW(hWnd(), u"Open", url.c_str(), u"", u"", win::kSwShowNormal);
     return true;
 }

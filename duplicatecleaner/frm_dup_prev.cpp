@@ -28,8 +28,8 @@ void font(forms::Control* c, double size, bool bold) {
     c->Font().Bold = bold;
 }
 
-constexpr long kFormColour = forms::RGB(202, 223, 253);
-constexpr long kWhite = forms::RGB(255, 255, 255);
+constexpr long kFormColour = forms::rgb(202, 223, 253);
+constexpr long kWhite = forms::rgb(255, 255, 255);
 // Left of the controls the design keeps out of sight, beyond the client area's right edge.
 constexpr double kOutside = 3100;
 
@@ -53,12 +53,12 @@ frmDupPrev::frmDupPrev() : Form(u"frmDupPrev") {
     Label1 = add<forms::Label>(u"Label1");
     place(Label1, 150, 180, 2265, 285);
     Label1->setCaption(u"Duplicate Preventer");
-    Label1->setForeColor(forms::RGB(192, 0, 0));
+    Label1->setForeColor(forms::rgb(192, 0, 0));
     font(Label1, 9.75, true);
     Label4 = add<forms::Label>(u"Label4");
     place(Label4, 210, 180, 2265, 285);
     Label4->setCaption(u"Duplicate Preventer");
-    Label4->setForeColor(forms::RGB(0, 128, 128));
+    Label4->setForeColor(forms::rgb(0, 128, 128));
     font(Label4, 9.75, true);
 
     Label2 = add<forms::Label>(u"Label2");

@@ -290,7 +290,7 @@ void Session::registerModule() {
     progId_ = registeredAddIn(module);
     if (!progId_.empty()) return;
     office::HRESULT hr = m->registerServer();
-    if (hr != office::S_OK) {
+    if (hr != office::kSOk) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "0x%08lX", static_cast<unsigned long>(hr) & 0xFFFFFFFFul);
         fatalStartUp(std::string("DllRegisterServer of ") + module.string() + " failed with " + buf);

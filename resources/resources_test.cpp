@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::uint8_t> resource(int id) {
     tv::ensureBuiltInResources();
-    auto bytes = win::findResource(u"CUSTOM", id, win::LANG_EN_US);
+    auto bytes = win::findResource(u"CUSTOM", id, win::kLangEnUs);
     EXPECT_TRUE(bytes.has_value()) << "resource " << id;
     return bytes.value_or(std::vector<std::uint8_t>{});
 }

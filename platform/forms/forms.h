@@ -72,7 +72,7 @@ enum : int { fmButtonLeft = 1, fmButtonRight = 2, fmButtonMiddle = 4 };
 enum : int { StartUpManual = 0, StartUpCenterOwner = 1, StartUpCenterScreen = 2, StartUpWindowsDefault = 3 };
 
 // Colours are stored as the host keeps them: red in the low byte.
-constexpr long RGB(int r, int g, int b) { return long(r & 0xFF) | (long(g & 0xFF) << 8) | (long(b & 0xFF) << 16); }
+constexpr long rgb(int r, int g, int b) { return long(r & 0xFF) | (long(g & 0xFF) << 8) | (long(b & 0xFF) << 16); }
 
 // ---------------------------------------------------------------- failures of the toolkit itself
 // These are not com::Error: they mean the run cannot go on as a user would (a test or script

@@ -103,7 +103,7 @@ public:
         auto dragWindow = [this](int, int, double, double) {
             events.push_back("drag");
             ReleaseCapture();
-            SendMessage(hWnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+            SendMessageW(hWnd(), kWmNcLButtonDown, kHtCaption, 0);
         };
         Frame4->onMouseDown = dragWindow;
         lblHeader->onMouseDown = dragWindow;
@@ -550,7 +550,7 @@ TEST(EscapeText, EscapesQuotesBreaksAndControlCharacters) {
 }
 
 TEST_F(FormsTest, SendMessageToAnUnknownWindowDoesNothing) {
-    EXPECT_EQ(SendMessage(12345, WM_NCLBUTTONDOWN, HTCAPTION, 0), 0);
+    EXPECT_EQ(SendMessageW(12345, kWmNcLButtonDown, kHtCaption, 0), 0);
     auto f = frmTest::get();
     EXPECT_NE(f->hWnd(), 0);
     EXPECT_EQ(formByHandle(f->hWnd()), f);

@@ -336,8 +336,8 @@ int MsgBox(const std::u16string& prompt, int buttons, const std::u16string& titl
 // ---------------------------------------------------------------- window moves
 long ReleaseCapture() { return 1; }
 
-std::intptr_t SendMessage(std::intptr_t hwnd, unsigned msg, std::intptr_t wParam, std::intptr_t) {
-    if (msg != WM_NCLBUTTONDOWN || wParam != HTCAPTION) return 0;
+std::intptr_t SendMessageW(std::intptr_t hwnd, unsigned msg, std::intptr_t wParam, std::intptr_t) {
+    if (msg != kWmNcLButtonDown || wParam != kHtCaption) return 0;
     auto f = formByHandle(hwnd);
     if (f && f->isShown()) Toolkit::moveLoop(*f);
     return 0;

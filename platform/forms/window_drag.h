@@ -7,13 +7,13 @@
 
 namespace forms {
 
-constexpr unsigned WM_NCLBUTTONDOWN = 0xA1;
-constexpr long HTCAPTION = 2;
+constexpr unsigned kWmNcLButtonDown = 0xA1;
+constexpr long kHtCaption = 2;
 
 // Always succeeds (returns nonzero); there is no real capture to release.
 long ReleaseCapture();
 // WM_NCLBUTTONDOWN with HTCAPTION to a form's hWnd runs the move loop; anything else, or an
 // unknown handle, does nothing. Returns 0.
-std::intptr_t SendMessage(std::intptr_t hwnd, unsigned msg, std::intptr_t wParam, std::intptr_t lParam);
+std::intptr_t SendMessageW(std::intptr_t hwnd, unsigned msg, std::intptr_t wParam, std::intptr_t lParam);
 
 }  // namespace forms

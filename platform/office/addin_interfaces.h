@@ -13,8 +13,11 @@
 //
 // The module (a shared library) exports the four entry points declared at the
 // end of this file with C linkage. The loader dlopens the module named by the
-// class registration and asks DllGetClassObject for a factory; tests that link
+// class registration and asks TvDllGetClassObject for a factory; tests that link
 // the add-in statically register the factory with COMAddIns::registerFactory.
+// The entry points carry a Tv prefix, and the result codes are kCamelCase, so
+// that they never meet COM's own DllGetClassObject and the <windows.h> macros
+// (S_OK, E_FAIL...) in a file that sees both.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,13 +28,13 @@ namespace office {
 
 // HRESULT-like result codes of the entry points (0 is success).
 using HRESULT = long;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_FAIL = static_cast<std::int32_t>(0x80004005u);
-constexpr HRESULT E_POINTER = static_cast<std::int32_t>(0x80004003u);
-constexpr HRESULT E_UNEXPECTED = static_cast<std::int32_t>(0x8000FFFFu);
-constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<std::int32_t>(0x80040111u);
-constexpr HRESULT SELFREG_E_CLASS = static_cast<std::int32_t>(0x80040201u);
+constexpr HRESULT kSOk = 0;
+constexpr HRESULT kSFalse = 1;
+constexpr HRESULT kEFail = static_cast<std::int32_t>(0x80004005u);
+constexpr HRESULT kEPointer = static_cast<std::int32_t>(0x80004003u);
+constexpr HRESULT kEUnexpected = static_cast<std::int32_t>(0x8000FFFFu);
+constexpr HRESULT kClassEClassNotAvailable = static_cast<std::int32_t>(0x80040111u);
+constexpr HRESULT kSelfRegEClass = static_cast<std::int32_t>(0x80040201u);
 
 // How the add-in was connected (OnConnection's ConnectMode).
 enum ext_ConnectMode : int {
@@ -79,20 +82,20 @@ public:
 
 }  // namespace office
 
-// The module's exported entry points.
+// The module's exported entry points (COM's four, in this loader's form).
 extern "C" {
 // clsidOrProgId: a CLSID in braces ("{...}", compared without regard to case) or a
 // ProgID. On S_OK *out points to a factory owned by the module, valid until the
 // module is unloaded (the caller never deletes it). An unknown class gives
 // CLASS_E_CLASSNOTAVAILABLE and *out = nullptr; null pointers give E_POINTER.
-long DllGetClassObject(const char16_t* clsidOrProgId, office::IClassFactory** out);
+long TvDllGetClassObject(const char16_t* clsidOrProgId, office::IClassFactory** out);
 // S_OK when no object of the module is alive any more, else S_FALSE.
-long DllCanUnloadNow(void);
+long TvDllCanUnloadNow(void);
 // Writes the registration (classes under HKEY_CLASSES_ROOT, the add-in key under
 // HKEY_CURRENT_USER) into the open registry hive; S_OK or SELFREG_E_CLASS.
-long DllRegisterServer(void);
+long TvDllRegisterServer(void);
 // Removes it; S_OK or SELFREG_E_CLASS.
-long DllUnregisterServer(void);
+long TvDllUnregisterServer(void);
 }
 
 namespace office {

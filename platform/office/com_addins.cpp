@@ -24,14 +24,14 @@ std::vector<std::shared_ptr<void>> g_deferred;
 
 std::optional<std::u16string> readString(win::HKEY root, const std::u16string& sub, const char16_t* name) {
     win::HKEY k = 0;
-    if (win::RegOpenKeyEx(root, sub.c_str(), 0, win::KEY_QUERY_VALUE, &k) != win::ERROR_SUCCESS) return std::nullopt;
+    if (win::RegOpenKeyExW(root, sub.c_str(), 0, win::kKeyQueryValue, &k) != win::kErrorSuccess) return std::nullopt;
     std::optional<std::u16string> out;
     win::DWORD type = 0, size = 0;
-    if (win::RegQueryValueEx(k, name, nullptr, &type, nullptr, &size) == win::ERROR_SUCCESS &&
-        (type == win::REG_SZ || type == win::REG_EXPAND_SZ)) {
+    if (win::RegQueryValueExW(k, name, nullptr, &type, nullptr, &size) == win::kErrorSuccess &&
+        (type == win::kRegSz || type == win::kRegExpandSz)) {
         std::u16string buf(size / 2 + 1, u'\0');
-        if (win::RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<win::BYTE*>(buf.data()), &size) ==
-            win::ERROR_SUCCESS) {
+        if (win::RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<win::BYTE*>(buf.data()), &size) ==
+            win::kErrorSuccess) {
             buf.resize(size / 2);
             while (!buf.empty() && buf.back() == u'\0') buf.pop_back();
             out = buf;
@@ -43,12 +43,12 @@ std::optional<std::u16string> readString(win::HKEY root, const std::u16string& s
 
 std::optional<long> readNumber(win::HKEY root, const std::u16string& sub, const char16_t* name) {
     win::HKEY k = 0;
-    if (win::RegOpenKeyEx(root, sub.c_str(), 0, win::KEY_QUERY_VALUE, &k) != win::ERROR_SUCCESS) return std::nullopt;
+    if (win::RegOpenKeyExW(root, sub.c_str(), 0, win::kKeyQueryValue, &k) != win::kErrorSuccess) return std::nullopt;
     std::optional<long> out;
     win::DWORD type = 0, value = 0, size = sizeof value;
-    if (win::RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<win::BYTE*>(&value), &size) ==
-            win::ERROR_SUCCESS &&
-        type == win::REG_DWORD && size == sizeof value)
+    if (win::RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<win::BYTE*>(&value), &size) ==
+            win::kErrorSuccess &&
+        type == win::kRegDword && size == sizeof value)
         out = static_cast<long>(value);
     win::RegCloseKey(k);
     if (!out) {
@@ -62,11 +62,11 @@ std::optional<long> readNumber(win::HKEY root, const std::u16string& sub, const 
 std::vector<std::u16string> subKeys(win::HKEY root, const std::u16string& sub) {
     std::vector<std::u16string> out;
     win::HKEY k = 0;
-    if (win::RegOpenKeyEx(root, sub.c_str(), 0, win::KEY_READ, &k) != win::ERROR_SUCCESS) return out;
+    if (win::RegOpenKeyExW(root, sub.c_str(), 0, win::kKeyRead, &k) != win::kErrorSuccess) return out;
     for (win::DWORD i = 0;; ++i) {
         char16_t name[512];
         win::DWORD len = 512;
-        if (win::RegEnumKeyEx(k, i, name, &len, nullptr, nullptr, nullptr, nullptr) != win::ERROR_SUCCESS) break;
+        if (win::RegEnumKeyExW(k, i, name, &len, nullptr, nullptr, nullptr, nullptr) != win::kErrorSuccess) break;
         out.emplace_back(name, len);
     }
     win::RegCloseKey(k);
@@ -84,14 +84,14 @@ std::u16string describe(const std::exception& e) {
 
 // ---- Registration ----------------------------------------------------------------
 
-std::vector<std::u16string> listedAddIns() { return subKeys(win::HKEY_CURRENT_USER, kAddInsKey); }
+std::vector<std::u16string> listedAddIns() { return subKeys(win::kHkeyCurrentUser, kAddInsKey); }
 
 std::optional<std::u16string> registeredClass(const std::u16string& progId) {
-    return readString(win::HKEY_CLASSES_ROOT, progId + u"\\CLSID", nullptr);
+    return readString(win::kHkeyClassesRoot, progId + u"\\CLSID", nullptr);
 }
 
 std::optional<std::u16string> registeredModule(const std::u16string& clsid) {
-    return readString(win::HKEY_CLASSES_ROOT, u"CLSID\\" + clsid + u"\\InprocServer32", nullptr);
+    return readString(win::kHkeyClassesRoot, u"CLSID\\" + clsid + u"\\InprocServer32", nullptr);
 }
 
 // ---- HostCall ----------------------------------------------------------------
@@ -126,25 +126,25 @@ std::shared_ptr<ComModule> ComModule::open(const std::string& path) {
     auto m = std::make_shared<ComModule>();
     m->path_ = path;
     m->handle_ = h;
-    m->getClassObject_ = reinterpret_cast<DllGetClassObjectFn>(dlsym(h, "DllGetClassObject"));
-    m->canUnloadNow_ = reinterpret_cast<DllCanUnloadNowFn>(dlsym(h, "DllCanUnloadNow"));
-    m->registerServer_ = reinterpret_cast<DllRegisterServerFn>(dlsym(h, "DllRegisterServer"));
-    m->unregisterServer_ = reinterpret_cast<DllUnregisterServerFn>(dlsym(h, "DllUnregisterServer"));
+    m->getClassObject_ = reinterpret_cast<DllGetClassObjectFn>(dlsym(h, "TvDllGetClassObject"));
+    m->canUnloadNow_ = reinterpret_cast<DllCanUnloadNowFn>(dlsym(h, "TvDllCanUnloadNow"));
+    m->registerServer_ = reinterpret_cast<DllRegisterServerFn>(dlsym(h, "TvDllRegisterServer"));
+    m->unregisterServer_ = reinterpret_cast<DllUnregisterServerFn>(dlsym(h, "TvDllUnregisterServer"));
     if (!m->getClassObject_)
         com::raiseError(com::errFileNotFound,
-                        u"The add-in module does not export DllGetClassObject: " + com::fromUtf8(path));
+                        u"The add-in module does not export TvDllGetClassObject: " + com::fromUtf8(path));
     return m;
 }
 
-HRESULT ComModule::registerServer() const { return registerServer_ ? registerServer_() : E_FAIL; }
-HRESULT ComModule::unregisterServer() const { return unregisterServer_ ? unregisterServer_() : E_FAIL; }
-HRESULT ComModule::canUnloadNow() const { return canUnloadNow_ ? canUnloadNow_() : S_FALSE; }
+HRESULT ComModule::registerServer() const { return registerServer_ ? registerServer_() : kEFail; }
+HRESULT ComModule::unregisterServer() const { return unregisterServer_ ? unregisterServer_() : kEFail; }
+HRESULT ComModule::canUnloadNow() const { return canUnloadNow_ ? canUnloadNow_() : kSFalse; }
 
 IClassFactory* ComModule::classObject(std::u16string_view clsidOrProgId) const {
     std::u16string id(clsidOrProgId);
     IClassFactory* f = nullptr;
     HRESULT hr = getClassObject_(id.c_str(), &f);
-    if (hr != S_OK || !f)
+    if (hr != kSOk || !f)
         com::raiseError(errCantCreate, u"ActiveX component can't create object: the module " + com::fromUtf8(path_) +
                                            u" has no class " + id);
     return f;
@@ -271,9 +271,9 @@ void COMAddIns::loadFromRegistry() {
     const std::u16string base = kAddInsKey;
     for (const auto& progId : listedAddIns()) {
         std::u16string key = base + u"\\" + progId;
-        auto a = registerAddIn(progId, readString(win::HKEY_CURRENT_USER, key, u"FriendlyName").value_or(u""),
-                               readString(win::HKEY_CURRENT_USER, key, u"Description").value_or(u""),
-                               readNumber(win::HKEY_CURRENT_USER, key, u"LoadBehavior").value_or(0));
+        auto a = registerAddIn(progId, readString(win::kHkeyCurrentUser, key, u"FriendlyName").value_or(u""),
+                               readString(win::kHkeyCurrentUser, key, u"Description").value_or(u""),
+                               readNumber(win::kHkeyCurrentUser, key, u"LoadBehavior").value_or(0));
         if (auto c = registeredClass(progId)) a->clsid_ = *c;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The COM add-in host and the Application.COMAddIns collection.
 //
-// Registration it reads (the add-in's DllRegisterServer writes it):
+// Registration it reads (the add-in's TvDllRegisterServer writes it):
 //   HKEY_CURRENT_USER\Software\Microsoft\Office\Excel\Addins\<ProgID>
 //       FriendlyName (REG_SZ), Description (REG_SZ), LoadBehavior (REG_DWORD)
 //   HKEY_CLASSES_ROOT\<ProgID>\CLSID              (default) = "{...}"
@@ -56,12 +56,12 @@ std::optional<std::u16string> registeredModule(const std::u16string& clsid);
 class ComModule {
 public:
     // dlopens the file; throws com::Error 53 when it cannot be loaded or lacks
-    // DllGetClassObject (the message says why).
+    // TvDllGetClassObject (the message says why).
     static std::shared_ptr<ComModule> open(const std::string& path);
     const std::string& path() const { return path_; }
-    HRESULT registerServer() const;    // DllRegisterServer (E_FAIL when not exported)
-    HRESULT unregisterServer() const;  // DllUnregisterServer
-    HRESULT canUnloadNow() const;      // DllCanUnloadNow (S_FALSE when not exported)
+    HRESULT registerServer() const;    // TvDllRegisterServer (kEFail when not exported)
+    HRESULT unregisterServer() const;  // TvDllUnregisterServer
+    HRESULT canUnloadNow() const;      // TvDllCanUnloadNow (kSFalse when not exported)
     // The factory for a CLSID or ProgID; throws com::Error 429 when the module has none.
     IClassFactory* classObject(std::u16string_view clsidOrProgId) const;
 

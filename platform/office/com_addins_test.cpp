@@ -25,26 +25,26 @@ struct TestApp : com::Object {
 
 void setString(win::HKEY root, const std::u16string& key, const char16_t* name, const std::u16string& value) {
     win::HKEY k = 0;
-    ASSERT_EQ(win::RegCreateKeyEx(root, key.c_str(), 0, nullptr, 0, win::KEY_WRITE, nullptr, &k, nullptr),
-              win::ERROR_SUCCESS);
-    win::RegSetValueEx(k, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(value.c_str()),
+    ASSERT_EQ(win::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, win::kKeyWrite, nullptr, &k, nullptr),
+              win::kErrorSuccess);
+    win::RegSetValueExW(k, name, 0, win::kRegSz, reinterpret_cast<const win::BYTE*>(value.c_str()),
                        static_cast<win::DWORD>((value.size() + 1) * 2));
     win::RegCloseKey(k);
 }
 
 void setDword(win::HKEY root, const std::u16string& key, const char16_t* name, win::DWORD value) {
     win::HKEY k = 0;
-    ASSERT_EQ(win::RegCreateKeyEx(root, key.c_str(), 0, nullptr, 0, win::KEY_WRITE, nullptr, &k, nullptr),
-              win::ERROR_SUCCESS);
-    win::RegSetValueEx(k, name, 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&value), sizeof value);
+    ASSERT_EQ(win::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, win::kKeyWrite, nullptr, &k, nullptr),
+              win::kErrorSuccess);
+    win::RegSetValueExW(k, name, 0, win::kRegDword, reinterpret_cast<const win::BYTE*>(&value), sizeof value);
     win::RegCloseKey(k);
 }
 
 void listAddIn(const std::u16string& progId, win::DWORD loadBehavior) {
     std::u16string key = std::u16string(kAddInsKey) + u"\\" + progId;
-    setString(win::HKEY_CURRENT_USER, key, u"FriendlyName", u"Friendly " + progId);
-    setString(win::HKEY_CURRENT_USER, key, u"Description", u"About " + progId);
-    setDword(win::HKEY_CURRENT_USER, key, u"LoadBehavior", loadBehavior);
+    setString(win::kHkeyCurrentUser, key, u"FriendlyName", u"Friendly " + progId);
+    setString(win::kHkeyCurrentUser, key, u"Description", u"About " + progId);
+    setDword(win::kHkeyCurrentUser, key, u"LoadBehavior", loadBehavior);
 }
 
 std::u16string tabUi(const std::u16string& tab, const std::u16string& button) {
@@ -94,7 +94,7 @@ struct AddInsFixture : ::testing::Test {
 TEST_F(AddInsFixture, StartupConnectsOnlyLoadBehaviourThree) {
     listAddIn(u"Test.Three", 3);
     listAddIn(u"Test.Two", 2);
-    setString(win::HKEY_CLASSES_ROOT, u"Test.Three\\CLSID", nullptr, u"{0A1B2C3D-0000-4000-8000-00000000ABCD}");
+    setString(win::kHkeyClassesRoot, u"Test.Three\\CLSID", nullptr, u"{0A1B2C3D-0000-4000-8000-00000000ABCD}");
     app->addins->registerFactory(u"{0a1b2c3d-0000-4000-8000-00000000abcd}", factory);  // by CLSID, any case
     int twoCreated = 0;
     app->addins->registerFactory(u"Test.Two", std::make_shared<TestFactory>([&] {
@@ -306,8 +306,8 @@ namespace {
 TEST(ComModuleTest, RegistersAndLoadsAModuleThroughItsClassFactory) {
     win::useMemoryHive();
     auto module = ComModule::open(OFFICE_TEST_MODULE);
-    ASSERT_EQ(module->registerServer(), S_OK);
-    EXPECT_EQ(module->canUnloadNow(), S_OK);
+    ASSERT_EQ(module->registerServer(), kSOk);
+    EXPECT_EQ(module->canUnloadNow(), kSOk);
 
     auto addins = std::make_shared<COMAddIns>();
     addins->loadFromRegistry();
@@ -315,14 +315,14 @@ TEST(ComModuleTest, RegistersAndLoadsAModuleThroughItsClassFactory) {
     auto a = addins->Item(u"Test.Module");
     ASSERT_TRUE(a->Connect()) << com::toUtf8(a->loadError());
     EXPECT_EQ(a->Description(), u"A test module");
-    EXPECT_EQ(module->canUnloadNow(), S_FALSE);
+    EXPECT_EQ(module->canUnloadNow(), kSFalse);
     EXPECT_EQ(addins->renderRibbons(), "m tab \"Module\"\n  g group \"G\"\n    b button \"pressed 0\"\n");
     addins->press(u"b");
     auto* d = dynamic_cast<com::Dispatchable*>(a->instance().get());
     ASSERT_TRUE(d);
     EXPECT_EQ(d->dispatch().invoke(u"label").toText(), u"pressed 1");
     addins->shutdown();
-    EXPECT_EQ(module->canUnloadNow(), S_OK);
+    EXPECT_EQ(module->canUnloadNow(), kSOk);
 
     try {
         module->classObject(u"{00000000-0000-0000-0000-000000000000}");
@@ -330,7 +330,7 @@ TEST(ComModuleTest, RegistersAndLoadsAModuleThroughItsClassFactory) {
     } catch (const com::Error& e) {
         EXPECT_EQ(e.number(), 429);
     }
-    EXPECT_EQ(module->unregisterServer(), S_OK);
+    EXPECT_EQ(module->unregisterServer(), kSOk);
     auto again = std::make_shared<COMAddIns>();
     again->loadFromRegistry();
     EXPECT_EQ(again->Count(), 0);
@@ -347,14 +347,14 @@ TEST(ComModuleTest, RegistrationNamesTheClassAndModuleOfEachListedAddIn) {
     win::useMemoryHive();
     EXPECT_TRUE(listedAddIns().empty());
     auto module = ComModule::open(OFFICE_TEST_MODULE);
-    ASSERT_EQ(module->registerServer(), S_OK);
+    ASSERT_EQ(module->registerServer(), kSOk);
     EXPECT_EQ(listedAddIns(), std::vector<std::u16string>{u"Test.Module"});
     auto clsid = registeredClass(u"test.module");  // key names ignore case
     ASSERT_TRUE(clsid);
     EXPECT_EQ(registeredModule(*clsid), com::fromUtf8(OFFICE_TEST_MODULE));
     EXPECT_EQ(registeredClass(u"Other.Module"), std::nullopt);
     EXPECT_EQ(registeredModule(u"{00000000-0000-0000-0000-000000000000}"), std::nullopt);
-    EXPECT_EQ(module->unregisterServer(), S_OK);
+    EXPECT_EQ(module->unregisterServer(), kSOk);
     EXPECT_TRUE(listedAddIns().empty());
     EXPECT_EQ(registeredClass(u"Test.Module"), std::nullopt);
 }

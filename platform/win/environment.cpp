@@ -52,7 +52,7 @@ std::u16string expandEnvironment(std::u16string_view text) {
     return out;
 }
 
-DWORD ExpandEnvironmentStrings(const char16_t* lpSrc, char16_t* lpDst, DWORD nSize) {
+DWORD ExpandEnvironmentStringsW(const char16_t* lpSrc, char16_t* lpDst, DWORD nSize) {
     std::u16string r = expandEnvironment(lpSrc ? std::u16string_view(lpSrc) : std::u16string_view());
     DWORD need = static_cast<DWORD>(r.size() + 1);
     if (lpDst && nSize >= need) {

@@ -12,7 +12,7 @@ namespace win {
 // "%" stay as written. Returns the number of characters the result needs, the
 // terminating NUL included. The result is written to lpDst only when nSize (in
 // characters, NUL included) is large enough; lpDst may be null to ask the size.
-DWORD ExpandEnvironmentStrings(const char16_t* lpSrc, char16_t* lpDst, DWORD nSize);
+DWORD ExpandEnvironmentStringsW(const char16_t* lpSrc, char16_t* lpDst, DWORD nSize);
 
 // The same as one call: the expanded text.
 std::u16string expandEnvironment(std::u16string_view text);

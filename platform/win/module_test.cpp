@@ -65,27 +65,27 @@ protected:
 };
 
 TEST_F(ResourcesTest, FoundByTypeIdAndLanguage) {
-    registerResource(u"CUSTOM", 106, LANG_EN_US, {0xFF, 0xFE, 'E', 0});
-    registerResource(RT_BITMAP, 101, LANG_EN_US, std::vector<std::uint8_t>(1784, 1));
-    registerResource(RT_BITMAP, 112, LANG_NEUTRAL, std::vector<std::uint8_t>(556, 2));
+    registerResource(u"CUSTOM", 106, kLangEnUs, {0xFF, 0xFE, 'E', 0});
+    registerResource(kRtBitmap, 101, kLangEnUs, std::vector<std::uint8_t>(1784, 1));
+    registerResource(kRtBitmap, 112, kLangNeutral, std::vector<std::uint8_t>(556, 2));
 
-    auto table = findResource(u"custom", 106, LANG_EN_US);  // type names ignore case
+    auto table = findResource(u"custom", 106, kLangEnUs);  // type names ignore case
     ASSERT_TRUE(table);
     EXPECT_EQ(*table, (std::vector<std::uint8_t>{0xFF, 0xFE, 'E', 0}));
-    EXPECT_EQ(findResource(RT_BITMAP, 101, LANG_EN_US)->size(), 1784u);
-    EXPECT_EQ(findResource(RT_BITMAP, 112, LANG_EN_US)->size(), 556u);  // a neutral one serves every language
-    EXPECT_EQ(findResource(u"CUSTOM", 106, LANG_NEUTRAL)->size(), 4u);   // neutral asks for any
+    EXPECT_EQ(findResource(kRtBitmap, 101, kLangEnUs)->size(), 1784u);
+    EXPECT_EQ(findResource(kRtBitmap, 112, kLangEnUs)->size(), 556u);  // a neutral one serves every language
+    EXPECT_EQ(findResource(u"CUSTOM", 106, kLangNeutral)->size(), 4u);   // neutral asks for any
 
     EXPECT_FALSE(findResource(u"CUSTOM", 106, 1081));  // no Hindi copy
-    EXPECT_FALSE(findResource(u"CUSTOM", 107, LANG_EN_US));
-    EXPECT_FALSE(findResource(RT_BITMAP, 106, LANG_EN_US));
-    EXPECT_FALSE(findResource(u"OTHER", 106, LANG_EN_US));
-    EXPECT_FALSE(findResource(RT_RCDATA, 106, LANG_EN_US));
+    EXPECT_FALSE(findResource(u"CUSTOM", 107, kLangEnUs));
+    EXPECT_FALSE(findResource(kRtBitmap, 106, kLangEnUs));
+    EXPECT_FALSE(findResource(u"OTHER", 106, kLangEnUs));
+    EXPECT_FALSE(findResource(kRtRcData, 106, kLangEnUs));
 
-    registerResource(u"Custom", 106, LANG_EN_US, {1});  // replaces
-    EXPECT_EQ(*findResource(u"CUSTOM", 106, LANG_EN_US), std::vector<std::uint8_t>{1});
+    registerResource(u"Custom", 106, kLangEnUs, {1});  // replaces
+    EXPECT_EQ(*findResource(u"CUSTOM", 106, kLangEnUs), std::vector<std::uint8_t>{1});
     clearResources();
-    EXPECT_FALSE(findResource(RT_BITMAP, 101, LANG_EN_US));
+    EXPECT_FALSE(findResource(kRtBitmap, 101, kLangEnUs));
 }
 
 }  // namespace

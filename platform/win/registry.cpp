@@ -21,7 +21,7 @@ using hive::Key;
 using hive::KeyPtr;
 using hive::Value;
 
-constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | 0x00040000 |
+constexpr REGSAM kWriteRights = kKeySetValue | kKeyCreateSubKey | kKeyCreateLink | kDelete | 0x00040000 |
                                 0x00080000;  // WRITE_DAC, WRITE_OWNER
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
@@ -48,16 +48,16 @@ State& state() {
 // The node a handle stands for. HKEY_CLASSES_ROOT is the user's Software\Classes,
 // made on first use so that a per-user registration always has somewhere to go.
 std::optional<Handle> resolve(State& s, HKEY h) {
-    if (h == HKEY_CURRENT_USER) return Handle{s.tree.user, KEY_ALL_ACCESS | MAXIMUM_ALLOWED, false};
-    if (h == HKEY_LOCAL_MACHINE) return Handle{s.tree.machine, KEY_ALL_ACCESS | MAXIMUM_ALLOWED, true};
-    if (h == HKEY_CLASSES_ROOT) {
+    if (h == kHkeyCurrentUser) return Handle{s.tree.user, kKeyAllAccess | kMaximumAllowed, false};
+    if (h == kHkeyLocalMachine) return Handle{s.tree.machine, kKeyAllAccess | kMaximumAllowed, true};
+    if (h == kHkeyClassesRoot) {
         KeyPtr k = s.tree.user;
         for (const char16_t* part : {u"Software", u"Classes"}) {
             KeyPtr c = hive::child(*k, part);
             if (!c) c = hive::addChild(k, part);
             k = c;
         }
-        return Handle{k, KEY_ALL_ACCESS | MAXIMUM_ALLOWED, false};
+        return Handle{k, kKeyAllAccess | kMaximumAllowed, false};
     }
     auto it = s.handles.find(h);
     if (it == s.handles.end()) return std::nullopt;
@@ -75,9 +75,9 @@ bool isRoot(const State& s, const Key& k) {
 // a trailing one is tolerated.
 LONG splitPath(const char16_t* p, std::vector<std::u16string>& out) {
     out.clear();
-    if (!p) return ERROR_SUCCESS;
+    if (!p) return kErrorSuccess;
     std::u16string_view s(p);
-    if (s.empty()) return ERROR_SUCCESS;
+    if (s.empty()) return kErrorSuccess;
     std::size_t start = 0;
     while (start <= s.size()) {
         std::size_t end = s.find(u'\\', start);
@@ -85,14 +85,14 @@ LONG splitPath(const char16_t* p, std::vector<std::u16string>& out) {
         std::u16string_view part = s.substr(start, end - start);
         if (part.empty()) {
             if (end == s.size() && !out.empty()) break;  // trailing separator
-            return ERROR_BAD_PATHNAME;
+            return kErrorBadPathname;
         }
-        if (part.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
+        if (part.size() > kMaxKeyNameLength) return kErrorInvalidParameter;
         out.emplace_back(part);
         if (end == s.size()) break;
         start = end + 1;
     }
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
 }
 
 std::u16string nameOf(const char16_t* p) { return p ? std::u16string(p) : std::u16string(); }
@@ -107,18 +107,18 @@ HKEY addHandle(State& s, Handle h) {
 // Writes the hive file after a change; the change stays in memory either way,
 // so a later successful write carries it.
 LONG persist(State& s) {
-    if (s.file.empty()) return ERROR_SUCCESS;
-    return hive::writeFileAtomically(s.file, hive::exportText(s.tree)) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+    if (s.file.empty()) return kErrorSuccess;
+    return hive::writeFileAtomically(s.file, hive::exportText(s.tree)) ? kErrorSuccess : kErrorRegistryIoFailed;
 }
 
 // Common checks of a call on an opened key.
 LONG begin(State& s, HKEY h, REGSAM need, Handle& out) {
     auto r = resolve(s, h);
-    if (!r) return ERROR_INVALID_HANDLE;
-    if (r->key->deleted) return ERROR_KEY_DELETED;
-    if ((r->access & need) != need && !(r->access & MAXIMUM_ALLOWED)) return ERROR_ACCESS_DENIED;
+    if (!r) return kErrorInvalidHandle;
+    if (r->key->deleted) return kErrorKeyDeleted;
+    if ((r->access & need) != need && !(r->access & kMaximumAllowed)) return kErrorAccessDenied;
     out = *r;
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
 }
 
 bool changesFile(const Key& k) { return !hive::isVolatile(k); }
@@ -130,21 +130,21 @@ void copyName(const std::u16string& name, char16_t* dst) {
 
 // The data part shared by RegQueryValueEx and RegEnumValue.
 LONG giveData(const Value& v, DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
-    if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
+    if (lpData && !lpcbData) return kErrorInvalidParameter;
     if (lpType) *lpType = v.type;
     DWORD size = static_cast<DWORD>(v.data.size());
-    if (!lpcbData) return ERROR_SUCCESS;
+    if (!lpcbData) return kErrorSuccess;
     if (!lpData) {
         *lpcbData = size;
-        return ERROR_SUCCESS;
+        return kErrorSuccess;
     }
     if (*lpcbData < size) {
         *lpcbData = size;
-        return ERROR_MORE_DATA;
+        return kErrorMoreData;
     }
     std::copy(v.data.begin(), v.data.end(), lpData);
     *lpcbData = size;
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
 }
 
 }  // namespace
@@ -199,40 +199,40 @@ std::size_t openKeyCount() {
     return s.handles.size();
 }
 
-LONG RegOpenKeyEx(HKEY hKey, const char16_t* lpSubKey, DWORD, REGSAM samDesired, HKEY* phkResult) {
+LONG RegOpenKeyExW(HKEY hKey, const char16_t* lpSubKey, DWORD, REGSAM samDesired, HKEY* phkResult) {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (!phkResult) return ERROR_INVALID_PARAMETER;
+    if (!phkResult) return kErrorInvalidParameter;
     *phkResult = 0;
     auto base = resolve(s, hKey);
-    if (!base) return ERROR_INVALID_HANDLE;
-    if (base->key->deleted) return ERROR_KEY_DELETED;
+    if (!base) return kErrorInvalidHandle;
+    if (base->key->deleted) return kErrorKeyDeleted;
     std::vector<std::u16string> parts;
     if (LONG r = splitPath(lpSubKey, parts)) return r;
     KeyPtr k = base->key;
     for (const auto& p : parts) {
         k = hive::child(*k, p);
-        if (!k) return ERROR_FILE_NOT_FOUND;
+        if (!k) return kErrorFileNotFound;
     }
-    if (base->machine && (samDesired & kWriteRights)) return ERROR_ACCESS_DENIED;
+    if (base->machine && (samDesired & kWriteRights)) return kErrorAccessDenied;
     REGSAM access = samDesired;
-    if (samDesired & MAXIMUM_ALLOWED) access = base->machine ? KEY_READ : KEY_ALL_ACCESS;
+    if (samDesired & kMaximumAllowed) access = base->machine ? kKeyRead : kKeyAllAccess;
     *phkResult = addHandle(s, Handle{k, access, base->machine});
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
 }
 
-LONG RegCreateKeyEx(HKEY hKey, const char16_t* lpSubKey, DWORD, const char16_t*, DWORD dwOptions,
+LONG RegCreateKeyExW(HKEY hKey, const char16_t* lpSubKey, DWORD, const char16_t*, DWORD dwOptions,
                     REGSAM samDesired, const void*, HKEY* phkResult, DWORD* lpdwDisposition) {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (!phkResult) return ERROR_INVALID_PARAMETER;
+    if (!phkResult) return kErrorInvalidParameter;
     *phkResult = 0;
     auto base = resolve(s, hKey);
-    if (!base) return ERROR_INVALID_HANDLE;
-    if (base->key->deleted) return ERROR_KEY_DELETED;
+    if (!base) return kErrorInvalidHandle;
+    if (base->key->deleted) return kErrorKeyDeleted;
     std::vector<std::u16string> parts;
     if (LONG r = splitPath(lpSubKey, parts)) return r;
-    bool wantVolatile = (dwOptions & REG_OPTION_VOLATILE) != 0;
+    bool wantVolatile = (dwOptions & kRegOptionVolatile) != 0;
     // Find how much exists, and check before creating anything.
     KeyPtr k = base->key;
     std::size_t found = 0;
@@ -242,51 +242,51 @@ LONG RegCreateKeyEx(HKEY hKey, const char16_t* lpSubKey, DWORD, const char16_t*,
         k = c;
     }
     bool creating = found < parts.size();
-    if (base->machine && (creating || (samDesired & kWriteRights))) return ERROR_ACCESS_DENIED;
-    if (creating && !(base->access & (KEY_CREATE_SUB_KEY | MAXIMUM_ALLOWED))) return ERROR_ACCESS_DENIED;
-    if (creating && hive::isVolatile(*k) && !wantVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
+    if (base->machine && (creating || (samDesired & kWriteRights))) return kErrorAccessDenied;
+    if (creating && !(base->access & (kKeyCreateSubKey | kMaximumAllowed))) return kErrorAccessDenied;
+    if (creating && hive::isVolatile(*k) && !wantVolatile) return kErrorChildMustBeVolatile;
     for (std::size_t i = found; i < parts.size(); ++i) {
         k = hive::addChild(k, parts[i]);
         k->isVolatile = wantVolatile;
     }
     REGSAM access = samDesired;
-    if (samDesired & MAXIMUM_ALLOWED) access = base->machine ? KEY_READ : KEY_ALL_ACCESS;
+    if (samDesired & kMaximumAllowed) access = base->machine ? kKeyRead : kKeyAllAccess;
     *phkResult = addHandle(s, Handle{k, access, base->machine});
-    if (lpdwDisposition) *lpdwDisposition = creating ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    if (lpdwDisposition) *lpdwDisposition = creating ? kRegCreatedNewKey : kRegOpenedExistingKey;
     if (creating && !wantVolatile) return persist(s);
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
 }
 
-LONG RegQueryValueEx(HKEY hKey, const char16_t* lpValueName, DWORD*, DWORD* lpType, BYTE* lpData,
+LONG RegQueryValueExW(HKEY hKey, const char16_t* lpValueName, DWORD*, DWORD* lpType, BYTE* lpData,
                      DWORD* lpcbData) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     Handle h;
-    if (LONG r = begin(s, hKey, KEY_QUERY_VALUE, h)) return r;
+    if (LONG r = begin(s, hKey, kKeyQueryValue, h)) return r;
     const Value* v = hive::findValue(*h.key, nameOf(lpValueName));
-    if (!v) return ERROR_FILE_NOT_FOUND;
+    if (!v) return kErrorFileNotFound;
     return giveData(*v, lpType, lpData, lpcbData);
 }
 
-LONG RegSetValueEx(HKEY hKey, const char16_t* lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
+LONG RegSetValueExW(HKEY hKey, const char16_t* lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
                    DWORD cbData) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     Handle h;
-    if (LONG r = begin(s, hKey, KEY_SET_VALUE, h)) return r;
-    if (h.machine) return ERROR_ACCESS_DENIED;
-    if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
+    if (LONG r = begin(s, hKey, kKeySetValue, h)) return r;
+    if (h.machine) return kErrorAccessDenied;
+    if (!lpData && cbData) return kErrorInvalidParameter;
     std::u16string name = nameOf(lpValueName);
-    if (name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
+    if (name.size() > kMaxValueNameLength) return kErrorInvalidParameter;
     std::vector<BYTE> data(lpData, lpData + cbData);
     hive::setValue(*h.key, name, dwType, std::move(data));
-    return changesFile(*h.key) ? persist(s) : ERROR_SUCCESS;
+    return changesFile(*h.key) ? persist(s) : kErrorSuccess;
 }
 
-LONG RegDeleteKey(HKEY hKey, const char16_t* lpSubKey) {
+LONG RegDeleteKeyW(HKEY hKey, const char16_t* lpSubKey) {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+    if (!lpSubKey) return kErrorInvalidParameter;
     Handle h;
     if (LONG r = begin(s, hKey, 0, h)) return r;
     std::vector<std::u16string> parts;
@@ -294,15 +294,15 @@ LONG RegDeleteKey(HKEY hKey, const char16_t* lpSubKey) {
     KeyPtr k = h.key;
     for (const auto& p : parts) {
         k = hive::child(*k, p);
-        if (!k) return ERROR_FILE_NOT_FOUND;
+        if (!k) return kErrorFileNotFound;
     }
-    if (h.machine || isRoot(s, *k) || !k->children.empty()) return ERROR_ACCESS_DENIED;
+    if (h.machine || isRoot(s, *k) || !k->children.empty()) return kErrorAccessDenied;
     bool file = changesFile(*k);
     hive::removeKey(k);
-    return file ? persist(s) : ERROR_SUCCESS;
+    return file ? persist(s) : kErrorSuccess;
 }
 
-LONG RegDeleteTree(HKEY hKey, const char16_t* lpSubKey) {
+LONG RegDeleteTreeW(HKEY hKey, const char16_t* lpSubKey) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     Handle h;
@@ -312,76 +312,76 @@ LONG RegDeleteTree(HKEY hKey, const char16_t* lpSubKey) {
     KeyPtr k = h.key;
     for (const auto& p : parts) {
         k = hive::child(*k, p);
-        if (!k) return ERROR_FILE_NOT_FOUND;
+        if (!k) return kErrorFileNotFound;
     }
-    if (h.machine) return ERROR_ACCESS_DENIED;
+    if (h.machine) return kErrorAccessDenied;
     if (parts.empty()) {
         // everything below the key goes, the key itself stays
         while (!k->children.empty()) hive::removeKey(k->children.back());
         k->values.clear();
     } else {
-        if (isRoot(s, *k)) return ERROR_ACCESS_DENIED;
+        if (isRoot(s, *k)) return kErrorAccessDenied;
         hive::removeKey(k);
     }
     return persist(s);
 }
 
-LONG RegDeleteValue(HKEY hKey, const char16_t* lpValueName) {
+LONG RegDeleteValueW(HKEY hKey, const char16_t* lpValueName) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     Handle h;
-    if (LONG r = begin(s, hKey, KEY_SET_VALUE, h)) return r;
-    if (h.machine) return ERROR_ACCESS_DENIED;
-    if (!hive::removeValue(*h.key, nameOf(lpValueName))) return ERROR_FILE_NOT_FOUND;
-    return changesFile(*h.key) ? persist(s) : ERROR_SUCCESS;
+    if (LONG r = begin(s, hKey, kKeySetValue, h)) return r;
+    if (h.machine) return kErrorAccessDenied;
+    if (!hive::removeValue(*h.key, nameOf(lpValueName))) return kErrorFileNotFound;
+    return changesFile(*h.key) ? persist(s) : kErrorSuccess;
 }
 
-LONG RegEnumKey(HKEY hKey, DWORD dwIndex, char16_t* lpName, DWORD cchName) {
+LONG RegEnumKeyW(HKEY hKey, DWORD dwIndex, char16_t* lpName, DWORD cchName) {
     DWORD n = cchName;
-    return RegEnumKeyEx(hKey, dwIndex, lpName, &n, nullptr, nullptr, nullptr, nullptr);
+    return RegEnumKeyExW(hKey, dwIndex, lpName, &n, nullptr, nullptr, nullptr, nullptr);
 }
 
-LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, char16_t* lpName, DWORD* lpcchName, DWORD*, char16_t* lpClass,
+LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, char16_t* lpName, DWORD* lpcchName, DWORD*, char16_t* lpClass,
                   DWORD* lpcchClass, void* lpftLastWriteTime) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     Handle h;
-    if (LONG r = begin(s, hKey, KEY_ENUMERATE_SUB_KEYS, h)) return r;
-    if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
-    if (dwIndex >= h.key->children.size()) return ERROR_NO_MORE_ITEMS;
+    if (LONG r = begin(s, hKey, kKeyEnumerateSubKeys, h)) return r;
+    if (!lpName || !lpcchName) return kErrorInvalidParameter;
+    if (dwIndex >= h.key->children.size()) return kErrorNoMoreItems;
     const std::u16string& name = h.key->children[dwIndex]->name;
-    if (name.size() + 1 > *lpcchName) return ERROR_MORE_DATA;
+    if (name.size() + 1 > *lpcchName) return kErrorMoreData;
     copyName(name, lpName);
     *lpcchName = static_cast<DWORD>(name.size());
     if (lpClass && lpcchClass && *lpcchClass > 0) *lpClass = u'\0';
     if (lpcchClass) *lpcchClass = 0;
     if (lpftLastWriteTime) std::memset(lpftLastWriteTime, 0, 8);
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
 }
 
-LONG RegEnumValue(HKEY hKey, DWORD dwIndex, char16_t* lpValueName, DWORD* lpcchValueName, DWORD*,
+LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, char16_t* lpValueName, DWORD* lpcchValueName, DWORD*,
                   DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     Handle h;
-    if (LONG r = begin(s, hKey, KEY_QUERY_VALUE, h)) return r;
-    if (!lpValueName || !lpcchValueName) return ERROR_INVALID_PARAMETER;
-    if (dwIndex >= h.key->values.size()) return ERROR_NO_MORE_ITEMS;
+    if (LONG r = begin(s, hKey, kKeyQueryValue, h)) return r;
+    if (!lpValueName || !lpcchValueName) return kErrorInvalidParameter;
+    if (dwIndex >= h.key->values.size()) return kErrorNoMoreItems;
     const Value& v = h.key->values[dwIndex];
-    if (v.name.size() + 1 > *lpcchValueName) return ERROR_MORE_DATA;
+    if (v.name.size() + 1 > *lpcchValueName) return kErrorMoreData;
     copyName(v.name, lpValueName);
     *lpcchValueName = static_cast<DWORD>(v.name.size());
     return giveData(v, lpType, lpData, lpcbData);
 }
 
-LONG RegQueryInfoKey(HKEY hKey, char16_t* lpClass, DWORD* lpcchClass, DWORD*, DWORD* lpcSubKeys,
+LONG RegQueryInfoKeyW(HKEY hKey, char16_t* lpClass, DWORD* lpcchClass, DWORD*, DWORD* lpcSubKeys,
                      DWORD* lpcbMaxSubKeyLen, DWORD* lpcbMaxClassLen, DWORD* lpcValues,
                      DWORD* lpcbMaxValueNameLen, DWORD* lpcbMaxValueLen, DWORD* lpcbSecurityDescriptor,
                      void* lpftLastWriteTime) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     Handle h;
-    if (LONG r = begin(s, hKey, KEY_QUERY_VALUE, h)) return r;
+    if (LONG r = begin(s, hKey, kKeyQueryValue, h)) return r;
     const Key& k = *h.key;
     if (lpClass && lpcchClass && *lpcchClass > 0) *lpClass = u'\0';
     if (lpcchClass) *lpcchClass = 0;
@@ -402,15 +402,15 @@ LONG RegQueryInfoKey(HKEY hKey, char16_t* lpClass, DWORD* lpcchClass, DWORD*, DW
     if (lpcbMaxValueLen) *lpcbMaxValueLen = static_cast<DWORD>(maxData);
     if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
     if (lpftLastWriteTime) std::memset(lpftLastWriteTime, 0, 8);
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
 }
 
 LONG RegCloseKey(HKEY hKey) {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (hKey == HKEY_CLASSES_ROOT || hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE)
-        return ERROR_SUCCESS;
-    return s.handles.erase(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    if (hKey == kHkeyClassesRoot || hKey == kHkeyCurrentUser || hKey == kHkeyLocalMachine)
+        return kErrorSuccess;
+    return s.handles.erase(hKey) ? kErrorSuccess : kErrorInvalidHandle;
 }
 
 }  // namespace win

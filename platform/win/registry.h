@@ -33,45 +33,45 @@ namespace win {
 // (sign-extended 32-bit), so a root kept as a 32-bit signed number converts
 // with a plain cast: HKEY(std::int32_t(0x80000001)).
 using HKEY = std::intptr_t;
-constexpr HKEY HKEY_CLASSES_ROOT = static_cast<std::int32_t>(0x80000000u);
-constexpr HKEY HKEY_CURRENT_USER = static_cast<std::int32_t>(0x80000001u);
-constexpr HKEY HKEY_LOCAL_MACHINE = static_cast<std::int32_t>(0x80000002u);
-constexpr HKEY HKEY_USERS = static_cast<std::int32_t>(0x80000003u);  // not kept: ERROR_INVALID_HANDLE
+constexpr HKEY kHkeyClassesRoot = static_cast<std::int32_t>(0x80000000u);
+constexpr HKEY kHkeyCurrentUser = static_cast<std::int32_t>(0x80000001u);
+constexpr HKEY kHkeyLocalMachine = static_cast<std::int32_t>(0x80000002u);
+constexpr HKEY kHkeyUsers = static_cast<std::int32_t>(0x80000003u);  // not kept: ERROR_INVALID_HANDLE
 
 // Value types.
-constexpr DWORD REG_NONE = 0;
-constexpr DWORD REG_SZ = 1;
-constexpr DWORD REG_EXPAND_SZ = 2;
-constexpr DWORD REG_BINARY = 3;
-constexpr DWORD REG_DWORD = 4;
-constexpr DWORD REG_DWORD_LITTLE_ENDIAN = 4;
-constexpr DWORD REG_DWORD_BIG_ENDIAN = 5;
-constexpr DWORD REG_LINK = 6;
-constexpr DWORD REG_MULTI_SZ = 7;
-constexpr DWORD REG_QWORD = 11;
+constexpr DWORD kRegNone = 0;
+constexpr DWORD kRegSz = 1;
+constexpr DWORD kRegExpandSz = 2;
+constexpr DWORD kRegBinary = 3;
+constexpr DWORD kRegDword = 4;
+constexpr DWORD kRegDwordLittleEndian = 4;
+constexpr DWORD kRegDwordBigEndian = 5;
+constexpr DWORD kRegLink = 6;
+constexpr DWORD kRegMultiSz = 7;
+constexpr DWORD kRegQword = 11;
 
 // Access rights.
-constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
-constexpr REGSAM KEY_SET_VALUE = 0x0002;
-constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
-constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
-constexpr REGSAM KEY_NOTIFY = 0x0010;
-constexpr REGSAM KEY_CREATE_LINK = 0x0020;
-constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
-constexpr REGSAM KEY_WOW64_32KEY = 0x0200;
-constexpr REGSAM DELETE = 0x00010000;
-constexpr REGSAM READ_CONTROL = 0x00020000;
-constexpr REGSAM KEY_READ = 0x00020019;
-constexpr REGSAM KEY_WRITE = 0x00020006;
-constexpr REGSAM KEY_EXECUTE = 0x00020019;
-constexpr REGSAM KEY_ALL_ACCESS = 0x000F003F;
-constexpr REGSAM MAXIMUM_ALLOWED = 0x02000000;
+constexpr REGSAM kKeyQueryValue = 0x0001;
+constexpr REGSAM kKeySetValue = 0x0002;
+constexpr REGSAM kKeyCreateSubKey = 0x0004;
+constexpr REGSAM kKeyEnumerateSubKeys = 0x0008;
+constexpr REGSAM kKeyNotify = 0x0010;
+constexpr REGSAM kKeyCreateLink = 0x0020;
+constexpr REGSAM kKeyWow64_64Key = 0x0100;
+constexpr REGSAM kKeyWow64_32Key = 0x0200;
+constexpr REGSAM kDelete = 0x00010000;
+constexpr REGSAM kReadControl = 0x00020000;
+constexpr REGSAM kKeyRead = 0x00020019;
+constexpr REGSAM kKeyWrite = 0x00020006;
+constexpr REGSAM kKeyExecute = 0x00020019;
+constexpr REGSAM kKeyAllAccess = 0x000F003F;
+constexpr REGSAM kMaximumAllowed = 0x02000000;
 
 // Options of RegCreateKeyEx and its disposition.
-constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
-constexpr DWORD REG_OPTION_VOLATILE = 1;  // the key lives in memory only, never in the file
-constexpr DWORD REG_CREATED_NEW_KEY = 1;
-constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+constexpr DWORD kRegOptionNonVolatile = 0;
+constexpr DWORD kRegOptionVolatile = 1;  // the key lives in memory only, never in the file
+constexpr DWORD kRegCreatedNewKey = 1;
+constexpr DWORD kRegOpenedExistingKey = 2;
 
 // --- The hive ---------------------------------------------------------------
 
@@ -98,49 +98,49 @@ std::u16string hiveText();
 // ignored; a null out pointer is not written.
 
 // Opens lpSubKey below hKey (null or empty: a new handle to hKey itself).
-LONG RegOpenKeyEx(HKEY hKey, const char16_t* lpSubKey, DWORD ulOptions, REGSAM samDesired, HKEY* phkResult);
+LONG RegOpenKeyExW(HKEY hKey, const char16_t* lpSubKey, DWORD ulOptions, REGSAM samDesired, HKEY* phkResult);
 // Opens lpSubKey, creating it and any missing keys on the way. lpdwDisposition
 // receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. lpClass and
 // lpSecurityAttributes are accepted and ignored.
-LONG RegCreateKeyEx(HKEY hKey, const char16_t* lpSubKey, DWORD Reserved, const char16_t* lpClass,
+LONG RegCreateKeyExW(HKEY hKey, const char16_t* lpSubKey, DWORD Reserved, const char16_t* lpClass,
                     DWORD dwOptions, REGSAM samDesired, const void* lpSecurityAttributes, HKEY* phkResult,
                     DWORD* lpdwDisposition);
 // Reads a value. With lpData null, returns ERROR_SUCCESS with the type in *lpType
 // and the data size in bytes in *lpcbData (the first step of the two-step read).
 // With a buffer smaller than the data, returns ERROR_MORE_DATA and the size
 // needed in *lpcbData. A missing value gives ERROR_FILE_NOT_FOUND.
-LONG RegQueryValueEx(HKEY hKey, const char16_t* lpValueName, DWORD* lpReserved, DWORD* lpType, BYTE* lpData,
+LONG RegQueryValueExW(HKEY hKey, const char16_t* lpValueName, DWORD* lpReserved, DWORD* lpType, BYTE* lpData,
                      DWORD* lpcbData);
 // Writes a value: cbData bytes of lpData, stored as given (strings should carry
 // their terminating NUL, as on Windows). Needs KEY_SET_VALUE.
-LONG RegSetValueEx(HKEY hKey, const char16_t* lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
+LONG RegSetValueExW(HKEY hKey, const char16_t* lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                    DWORD cbData);
 // Deletes the key lpSubKey below hKey with its values. A key that has subkeys
 // is not deleted (ERROR_ACCESS_DENIED), as on Windows; neither is a root.
-LONG RegDeleteKey(HKEY hKey, const char16_t* lpSubKey);
+LONG RegDeleteKeyW(HKEY hKey, const char16_t* lpSubKey);
 // Deletes a key and everything below it (lpSubKey null or empty: everything
 // below hKey, hKey itself stays).
-LONG RegDeleteTree(HKEY hKey, const char16_t* lpSubKey);
+LONG RegDeleteTreeW(HKEY hKey, const char16_t* lpSubKey);
 // Deletes a value. Needs KEY_SET_VALUE.
-LONG RegDeleteValue(HKEY hKey, const char16_t* lpValueName);
+LONG RegDeleteValueW(HKEY hKey, const char16_t* lpValueName);
 // The name of subkey dwIndex; subkeys come in alphabetical order without regard
 // to case, as Windows lists them. Past the last: ERROR_NO_MORE_ITEMS. cchName is
 // the buffer size in characters, the NUL included; too small: ERROR_MORE_DATA.
 // Needs KEY_ENUMERATE_SUB_KEYS.
-LONG RegEnumKey(HKEY hKey, DWORD dwIndex, char16_t* lpName, DWORD cchName);
+LONG RegEnumKeyW(HKEY hKey, DWORD dwIndex, char16_t* lpName, DWORD cchName);
 // As RegEnumKey; *lpcchName is the buffer size in, the name's length (without
 // NUL) out. lpClass receives an empty class; the write time is not kept (zeroed).
-LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, char16_t* lpName, DWORD* lpcchName, DWORD* lpReserved,
+LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, char16_t* lpName, DWORD* lpcchName, DWORD* lpReserved,
                   char16_t* lpClass, DWORD* lpcchClass, void* lpftLastWriteTime);
 // Value dwIndex, in the order the values were created. *lpcchValueName: buffer
 // size in characters in, name length out; the type and data as RegQueryValueEx
 // (lpData may be null to ask for the size). Needs KEY_QUERY_VALUE.
-LONG RegEnumValue(HKEY hKey, DWORD dwIndex, char16_t* lpValueName, DWORD* lpcchValueName, DWORD* lpReserved,
+LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, char16_t* lpValueName, DWORD* lpcchValueName, DWORD* lpReserved,
                   DWORD* lpType, BYTE* lpData, DWORD* lpcbData);
 // Counts and longest lengths: subkeys, longest subkey name (characters, no NUL),
 // values, longest value name (characters, no NUL), longest data (bytes). The
 // class, security descriptor and write time are empty/zero. Needs KEY_QUERY_VALUE.
-LONG RegQueryInfoKey(HKEY hKey, char16_t* lpClass, DWORD* lpcchClass, DWORD* lpReserved, DWORD* lpcSubKeys,
+LONG RegQueryInfoKeyW(HKEY hKey, char16_t* lpClass, DWORD* lpcchClass, DWORD* lpReserved, DWORD* lpcSubKeys,
                      DWORD* lpcbMaxSubKeyLen, DWORD* lpcbMaxClassLen, DWORD* lpcValues,
                      DWORD* lpcbMaxValueNameLen, DWORD* lpcbMaxValueLen, DWORD* lpcbSecurityDescriptor,
                      void* lpftLastWriteTime);

@@ -27,23 +27,23 @@ protected:
         useMemoryHive();
     }
 
-    HKEY create(HKEY root, const char16_t* path, REGSAM sam = KEY_ALL_ACCESS) {
+    HKEY create(HKEY root, const char16_t* path, REGSAM sam = kKeyAllAccess) {
         HKEY h = 0;
         DWORD disp = 0;
-        EXPECT_EQ(RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr, &h, &disp),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, kRegOptionNonVolatile, sam, nullptr, &h, &disp),
+                  kErrorSuccess);
         return h;
     }
     static LONG set(HKEY h, const char16_t* name, DWORD type, const Bytes& data) {
-        return RegSetValueEx(h, name, 0, type, data.data(), static_cast<DWORD>(data.size()));
+        return RegSetValueExW(h, name, 0, type, data.data(), static_cast<DWORD>(data.size()));
     }
     // The two-step read: size and type first, then the data.
     static bool get(HKEY h, const char16_t* name, DWORD& type, Bytes& data) {
         DWORD size = 0;
-        if (RegQueryValueEx(h, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+        if (RegQueryValueExW(h, name, nullptr, &type, nullptr, &size) != kErrorSuccess) return false;
         data.assign(size, 0xCC);
         DWORD size2 = size;
-        if (RegQueryValueEx(h, name, nullptr, &type, data.data(), &size2) != ERROR_SUCCESS) return false;
+        if (RegQueryValueExW(h, name, nullptr, &type, data.data(), &size2) != kErrorSuccess) return false;
         return size2 == size;
     }
     void restart() {
@@ -68,37 +68,37 @@ std::vector<TypedValue> everyKind() {
     multi.insert(multi.end(), two.begin(), two.end());
     multi.insert(multi.end(), {0, 0});
     return {
-        {u"", REG_SZ, utf16Bytes(u"the default")},
-        {u"Text", REG_SZ, utf16Bytes(u"quote \" back \\ h\u00e9llo \u0939\u093f \U0001F600 [x] ; = @")},
-        {u"EmptyText", REG_SZ, utf16Bytes(u"")},
-        {u"NoNul", REG_SZ, utf16Bytes(u"abc", false)},
-        {u"Lines", REG_SZ, utf16Bytes(u"a\r\nb")},
-        {u"Expand", REG_EXPAND_SZ, utf16Bytes(u"%TEMP%\\x")},
-        {u"Binary", REG_BINARY, Bytes{0x69, 0x9C, 0x00, 0xFF}},
-        {u"EmptyBinary", REG_BINARY, Bytes{}},
-        {u"LongBinary", REG_BINARY, longBinary},
-        {u"Dword", REG_DWORD, Bytes{0x0A, 0, 0, 0}},
-        {u"ShortDword", REG_DWORD, Bytes{1, 2, 3}},
-        {u"BigEndian", REG_DWORD_BIG_ENDIAN, Bytes{0, 0, 1, 0}},
-        {u"Multi", REG_MULTI_SZ, multi},
-        {u"Qword", REG_QWORD, Bytes{1, 2, 3, 4, 5, 6, 7, 8}},
-        {u"None", REG_NONE, Bytes{}},
-        {u"Name \"with\" \\ quotes", REG_SZ, utf16Bytes(u"v")},
+        {u"", kRegSz, utf16Bytes(u"the default")},
+        {u"Text", kRegSz, utf16Bytes(u"quote \" back \\ h\u00e9llo \u0939\u093f \U0001F600 [x] ; = @")},
+        {u"EmptyText", kRegSz, utf16Bytes(u"")},
+        {u"NoNul", kRegSz, utf16Bytes(u"abc", false)},
+        {u"Lines", kRegSz, utf16Bytes(u"a\r\nb")},
+        {u"Expand", kRegExpandSz, utf16Bytes(u"%TEMP%\\x")},
+        {u"Binary", kRegBinary, Bytes{0x69, 0x9C, 0x00, 0xFF}},
+        {u"EmptyBinary", kRegBinary, Bytes{}},
+        {u"LongBinary", kRegBinary, longBinary},
+        {u"Dword", kRegDword, Bytes{0x0A, 0, 0, 0}},
+        {u"ShortDword", kRegDword, Bytes{1, 2, 3}},
+        {u"BigEndian", kRegDwordBigEndian, Bytes{0, 0, 1, 0}},
+        {u"Multi", kRegMultiSz, multi},
+        {u"Qword", kRegQword, Bytes{1, 2, 3, 4, 5, 6, 7, 8}},
+        {u"None", kRegNone, Bytes{}},
+        {u"Name \"with\" \\ quotes", kRegSz, utf16Bytes(u"v")},
     };
 }
 
 TEST_F(RegistryTest, EveryValueKindSurvivesARestartInOrder) {
-    HKEY k = create(HKEY_CURRENT_USER, u"Software\\Tallyvane Test\\Inner");
+    HKEY k = create(kHkeyCurrentUser, u"Software\\Tallyvane Test\\Inner");
     auto values = everyKind();
-    for (const auto& v : values) ASSERT_EQ(set(k, v.name, v.type, v.data), ERROR_SUCCESS) << com::toUtf8(v.name);
-    ASSERT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+    for (const auto& v : values) ASSERT_EQ(set(k, v.name, v.type, v.data), kErrorSuccess) << com::toUtf8(v.name);
+    ASSERT_EQ(RegCloseKey(k), kErrorSuccess);
     restart();
 
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Tallyvane Test\\Inner", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\Tallyvane Test\\Inner", 0, kKeyRead, &k), kErrorSuccess);
     for (DWORD i = 0; i < values.size(); ++i) {
         char16_t name[64];
         DWORD cch = 64, type = 0, size = 0;
-        ASSERT_EQ(RegEnumValue(k, i, name, &cch, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+        ASSERT_EQ(RegEnumValueW(k, i, name, &cch, nullptr, &type, nullptr, &size), kErrorSuccess);
         EXPECT_EQ(std::u16string(name, cch), values[i].name);
         Bytes data;
         ASSERT_TRUE(get(k, values[i].name, type, data)) << com::toUtf8(values[i].name);
@@ -107,18 +107,18 @@ TEST_F(RegistryTest, EveryValueKindSurvivesARestartInOrder) {
     }
     char16_t name[8];
     DWORD cch = 8;
-    EXPECT_EQ(RegEnumValue(k, static_cast<DWORD>(values.size()), name, &cch, nullptr, nullptr, nullptr, nullptr),
-              ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumValueW(k, static_cast<DWORD>(values.size()), name, &cch, nullptr, nullptr, nullptr, nullptr),
+              kErrorNoMoreItems);
     RegCloseKey(k);
 }
 
 TEST_F(RegistryTest, FileIsTheExportFormatInUtf16) {
-    HKEY k = create(HKEY_CURRENT_USER, u"software\\microsoft\\QVS_TLVNZR30");
-    ASSERT_EQ(set(k, u"lid", REG_BINARY, {0x69, 0x9C}), ERROR_SUCCESS);
-    ASSERT_EQ(set(k, u"Count", REG_DWORD, {0x0A, 0, 0, 0}), ERROR_SUCCESS);
-    ASSERT_EQ(set(k, u"Path", REG_EXPAND_SZ, utf16Bytes(u"%A%")), ERROR_SUCCESS);
-    ASSERT_EQ(set(k, u"BE", REG_DWORD_BIG_ENDIAN, {0, 0, 1, 0}), ERROR_SUCCESS);
-    ASSERT_EQ(set(k, nullptr, REG_SZ, utf16Bytes(u"x \"y\" C:\\z")), ERROR_SUCCESS);
+    HKEY k = create(kHkeyCurrentUser, u"software\\microsoft\\QVS_TLVNZR30");
+    ASSERT_EQ(set(k, u"lid", kRegBinary, {0x69, 0x9C}), kErrorSuccess);
+    ASSERT_EQ(set(k, u"Count", kRegDword, {0x0A, 0, 0, 0}), kErrorSuccess);
+    ASSERT_EQ(set(k, u"Path", kRegExpandSz, utf16Bytes(u"%A%")), kErrorSuccess);
+    ASSERT_EQ(set(k, u"BE", kRegDwordBigEndian, {0, 0, 1, 0}), kErrorSuccess);
+    ASSERT_EQ(set(k, nullptr, kRegSz, utf16Bytes(u"x \"y\" C:\\z")), kErrorSuccess);
     RegCloseKey(k);
 
     const std::u16string expected =
@@ -163,34 +163,34 @@ TEST_F(RegistryTest, ReadsAHandWrittenUtf8File) {
     openUserHive(dir.path());
 
     HKEY k = 0;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\A", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\A", 0, kKeyRead, &k), kErrorSuccess);
     DWORD type = 0;
     Bytes data;
     ASSERT_TRUE(get(k, u"Long", type, data));
-    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(type, kRegBinary);
     EXPECT_EQ(data, (Bytes{1, 2, 3, 4}));
     ASSERT_TRUE(get(k, nullptr, type, data));
     EXPECT_EQ(data, utf16Bytes(u"d"));
     EXPECT_FALSE(get(k, u"Gone", type, data));
     ASSERT_TRUE(get(k, u"Multi", type, data));
-    EXPECT_EQ(type, REG_MULTI_SZ);
+    EXPECT_EQ(type, kRegMultiSz);
     ASSERT_TRUE(get(k, u"Num", type, data));
     EXPECT_EQ(data, (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
     ASSERT_TRUE(get(k, u"Text", type, data));
     EXPECT_EQ(data, utf16Bytes(u"h\u00e9"));
     DWORD subkeys = 99;
-    ASSERT_EQ(RegQueryInfoKey(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+    ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
                               nullptr, nullptr),
-              ERROR_SUCCESS);
+              kErrorSuccess);
     EXPECT_EQ(subkeys, 0u);
     RegCloseKey(k);
 
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Classes\\TallyvaneQV.Connect", 0, KEY_READ, &k),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\Classes\\TallyvaneQV.Connect", 0, kKeyRead, &k),
+              kErrorSuccess);
     RegCloseKey(k);
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"software\\vendor", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyLocalMachine, u"software\\vendor", 0, kKeyRead, &k), kErrorSuccess);
     ASSERT_TRUE(get(k, u"Machine", type, data));
-    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(type, kRegDword);
     RegCloseKey(k);
 }
 
@@ -223,171 +223,171 @@ TEST_F(RegistryTest, ABadFileIsRefusedAndLeftAlone) {
 }
 
 TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirStoredCase) {
-    HKEY k = create(HKEY_CURRENT_USER, u"Software\\MyKey");
-    ASSERT_EQ(set(k, u"Name", REG_SZ, utf16Bytes(u"1")), ERROR_SUCCESS);
-    ASSERT_EQ(set(k, u"NAME", REG_SZ, utf16Bytes(u"2")), ERROR_SUCCESS);  // the same value
+    HKEY k = create(kHkeyCurrentUser, u"Software\\MyKey");
+    ASSERT_EQ(set(k, u"Name", kRegSz, utf16Bytes(u"1")), kErrorSuccess);
+    ASSERT_EQ(set(k, u"NAME", kRegSz, utf16Bytes(u"2")), kErrorSuccess);  // the same value
     RegCloseKey(k);
 
     HKEY k2 = 0;
     DWORD disp = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"SOFTWARE\\mykey", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k2, &disp),
-              ERROR_SUCCESS);
-    EXPECT_EQ(disp, REG_OPENED_EXISTING_KEY);
+    ASSERT_EQ(RegCreateKeyExW(kHkeyCurrentUser, u"SOFTWARE\\mykey", 0, nullptr, 0, kKeyAllAccess, nullptr, &k2, &disp),
+              kErrorSuccess);
+    EXPECT_EQ(disp, kRegOpenedExistingKey);
     DWORD type = 0;
     Bytes data;
     ASSERT_TRUE(get(k2, u"name", type, data));
     EXPECT_EQ(data, utf16Bytes(u"2"));
     char16_t name[16];
     DWORD cch = 16;
-    ASSERT_EQ(RegEnumValue(k2, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegEnumValueW(k2, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), kErrorSuccess);
     EXPECT_EQ(std::u16string(name, cch), u"Name");
-    EXPECT_EQ(RegEnumValue(k2, 1, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumValueW(k2, 1, name, &cch, nullptr, nullptr, nullptr, nullptr), kErrorNoMoreItems);
     RegCloseKey(k2);
 
     HKEY sw = 0;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"software", 0, KEY_READ, &sw), ERROR_SUCCESS);
-    ASSERT_EQ(RegEnumKey(sw, 0, name, 16), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"software", 0, kKeyRead, &sw), kErrorSuccess);
+    ASSERT_EQ(RegEnumKeyW(sw, 0, name, 16), kErrorSuccess);
     EXPECT_EQ(std::u16string(name), u"MyKey");
     RegCloseKey(sw);
 }
 
 TEST_F(RegistryTest, TwoStepSizeQuery) {
-    HKEY k = create(HKEY_CURRENT_USER, u"Software\\S");
-    ASSERT_EQ(set(k, u"lid", REG_SZ, utf16Bytes(u"En")), ERROR_SUCCESS);
-    ASSERT_EQ(set(k, u"empty", REG_BINARY, {}), ERROR_SUCCESS);
+    HKEY k = create(kHkeyCurrentUser, u"Software\\S");
+    ASSERT_EQ(set(k, u"lid", kRegSz, utf16Bytes(u"En")), kErrorSuccess);
+    ASSERT_EQ(set(k, u"empty", kRegBinary, {}), kErrorSuccess);
 
     DWORD type = 0, size = 0;
-    ASSERT_EQ(RegQueryValueEx(k, u"lid", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
-    EXPECT_EQ(type, REG_SZ);
+    ASSERT_EQ(RegQueryValueExW(k, u"lid", nullptr, &type, nullptr, &size), kErrorSuccess);
+    EXPECT_EQ(type, kRegSz);
     EXPECT_EQ(size, 6u);  // bytes: two characters and the NUL
 
     // a scratch buffer with a size of 0, as the settings class asks
     unsigned char scratch[4] = {7, 7, 7, 7};
     size = 0;
     type = 0;
-    EXPECT_EQ(RegQueryValueEx(k, u"lid", nullptr, &type, scratch, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(RegQueryValueExW(k, u"lid", nullptr, &type, scratch, &size), kErrorMoreData);
     EXPECT_EQ(size, 6u);
-    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(type, kRegSz);
     size = 4;
-    EXPECT_EQ(RegQueryValueEx(k, u"lid", nullptr, &type, scratch, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(RegQueryValueExW(k, u"lid", nullptr, &type, scratch, &size), kErrorMoreData);
     EXPECT_EQ(size, 6u);
 
     unsigned char buf[6];
     size = 6;
-    ASSERT_EQ(RegQueryValueEx(k, u"lid", nullptr, &type, buf, &size), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExW(k, u"lid", nullptr, &type, buf, &size), kErrorSuccess);
     EXPECT_EQ(Bytes(buf, buf + 6), utf16Bytes(u"En"));
 
     size = 0;
-    EXPECT_EQ(RegQueryValueEx(k, u"empty", nullptr, &type, scratch, &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(k, u"empty", nullptr, &type, scratch, &size), kErrorSuccess);
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(type, kRegBinary);
 
-    EXPECT_EQ(RegQueryValueEx(k, u"lid", nullptr, &type, buf, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueExW(k, u"lid", nullptr, &type, buf, nullptr), kErrorInvalidParameter);
     RegCloseKey(k);
 }
 
 TEST_F(RegistryTest, ErrorCodes) {
     HKEY k = 0;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Missing", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\Missing", 0, kKeyRead, &k), kErrorFileNotFound);
     EXPECT_EQ(k, 0);
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"\\Software", 0, KEY_READ, &k), ERROR_BAD_PATHNAME);
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\\\X", 0, KEY_READ, &k), ERROR_BAD_PATHNAME);
-    EXPECT_EQ(RegOpenKeyEx(0x1234567, u"Software", 0, KEY_READ, &k), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegOpenKeyEx(HKEY_USERS, u"Software", 0, KEY_READ, &k), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"\\Software", 0, kKeyRead, &k), kErrorBadPathname);
+    EXPECT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\\\X", 0, kKeyRead, &k), kErrorBadPathname);
+    EXPECT_EQ(RegOpenKeyExW(0x1234567, u"Software", 0, kKeyRead, &k), kErrorInvalidHandle);
+    EXPECT_EQ(RegOpenKeyExW(kHkeyUsers, u"Software", 0, kKeyRead, &k), kErrorInvalidHandle);
 
-    k = create(HKEY_CURRENT_USER, u"Software\\E");
+    k = create(kHkeyCurrentUser, u"Software\\E");
     DWORD size = 0;
-    EXPECT_EQ(RegQueryValueEx(k, u"nothing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegDeleteValue(k, u"nothing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(k, u"nothing", nullptr, nullptr, nullptr, &size), kErrorFileNotFound);
+    EXPECT_EQ(RegDeleteValueW(k, u"nothing"), kErrorFileNotFound);
     char16_t name[4];
-    EXPECT_EQ(RegEnumKey(k, 0, name, 4), ERROR_NO_MORE_ITEMS);
-    EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
-    EXPECT_EQ(RegCloseKey(k), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegQueryValueEx(k, u"x", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegEnumKeyW(k, 0, name, 4), kErrorNoMoreItems);
+    EXPECT_EQ(RegCloseKey(k), kErrorSuccess);
+    EXPECT_EQ(RegCloseKey(k), kErrorInvalidHandle);
+    EXPECT_EQ(RegQueryValueExW(k, u"x", nullptr, nullptr, nullptr, &size), kErrorInvalidHandle);
 
     // a handle only does what it was opened for
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\E", 0, KEY_QUERY_VALUE, &k), ERROR_SUCCESS);
-    EXPECT_EQ(set(k, u"v", REG_SZ, utf16Bytes(u"x")), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(RegEnumKey(k, 0, name, 4), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\E", 0, kKeyQueryValue, &k), kErrorSuccess);
+    EXPECT_EQ(set(k, u"v", kRegSz, utf16Bytes(u"x")), kErrorAccessDenied);
+    EXPECT_EQ(RegEnumKeyW(k, 0, name, 4), kErrorAccessDenied);
     HKEY sub = 0;
-    EXPECT_EQ(RegCreateKeyEx(k, u"Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExW(k, u"Sub", 0, nullptr, 0, kKeyAllAccess, nullptr, &sub, nullptr), kErrorAccessDenied);
     RegCloseKey(k);
 
     // a name too long for a key
     std::u16string longName(256, u'k');
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, longName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
-              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCreateKeyExW(kHkeyCurrentUser, longName.c_str(), 0, nullptr, 0, kKeyAllAccess, nullptr, &sub, nullptr),
+              kErrorInvalidParameter);
 
     // enumeration buffer too small
-    HKEY e = create(HKEY_CURRENT_USER, u"Software\\E\\LongerName");
+    HKEY e = create(kHkeyCurrentUser, u"Software\\E\\LongerName");
     RegCloseKey(e);
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\E", 0, KEY_READ, &k), ERROR_SUCCESS);
-    EXPECT_EQ(RegEnumKey(k, 0, name, 4), ERROR_MORE_DATA);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\E", 0, kKeyRead, &k), kErrorSuccess);
+    EXPECT_EQ(RegEnumKeyW(k, 0, name, 4), kErrorMoreData);
     RegCloseKey(k);
 }
 
 TEST_F(RegistryTest, DeletingKeys) {
-    HKEY leaf = create(HKEY_CURRENT_USER, u"Software\\P\\Child");
-    ASSERT_EQ(set(leaf, u"v", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+    HKEY leaf = create(kHkeyCurrentUser, u"Software\\P\\Child");
+    ASSERT_EQ(set(leaf, u"v", kRegDword, {1, 0, 0, 0}), kErrorSuccess);
 
     // a key with subkeys stays, as on Windows
-    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, u"Software\\P"), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, u"Software\\P\\Nope"), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, u""), ERROR_ACCESS_DENIED);  // the root itself
-    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, u"software\\p\\CHILD"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(kHkeyCurrentUser, u"Software\\P"), kErrorAccessDenied);
+    EXPECT_EQ(RegDeleteKeyW(kHkeyCurrentUser, u"Software\\P\\Nope"), kErrorFileNotFound);
+    EXPECT_EQ(RegDeleteKeyW(kHkeyCurrentUser, u""), kErrorAccessDenied);  // the root itself
+    EXPECT_EQ(RegDeleteKeyW(kHkeyCurrentUser, u"software\\p\\CHILD"), kErrorSuccess);
 
     // the open handle now refers to a deleted key
-    EXPECT_EQ(set(leaf, u"v", REG_DWORD, {2, 0, 0, 0}), ERROR_KEY_DELETED);
+    EXPECT_EQ(set(leaf, u"v", kRegDword, {2, 0, 0, 0}), kErrorKeyDeleted);
     RegCloseKey(leaf);
-    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, u"Software\\P"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(kHkeyCurrentUser, u"Software\\P"), kErrorSuccess);
 
     HKEY k = 0;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\P", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\P", 0, kKeyRead, &k), kErrorFileNotFound);
     restart();
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\P", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\P", 0, kKeyRead, &k), kErrorFileNotFound);
 
     // a whole tree goes with RegDeleteTree
-    HKEY deep = create(HKEY_CURRENT_USER, u"Software\\T\\a\\b\\c");
+    HKEY deep = create(kHkeyCurrentUser, u"Software\\T\\a\\b\\c");
     RegCloseKey(deep);
-    EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, u"Software\\T"), ERROR_SUCCESS);
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\T", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteTreeW(kHkeyCurrentUser, u"Software\\T"), kErrorSuccess);
+    EXPECT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\T", 0, kKeyRead, &k), kErrorFileNotFound);
 }
 
 TEST_F(RegistryTest, EnumerationOrder) {
-    HKEY k = create(HKEY_CURRENT_USER, u"Software\\Order");
+    HKEY k = create(kHkeyCurrentUser, u"Software\\Order");
     for (const char16_t* n : {u"b", u"_x", u"A", u"c", u"B2"}) RegCloseKey(create(k, n));
     std::vector<std::u16string> keys;
     char16_t name[256];
     for (DWORD i = 0;; ++i) {
         DWORD cch = 256;
-        LONG r = RegEnumKeyEx(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
-        if (r == ERROR_NO_MORE_ITEMS) break;
-        ASSERT_EQ(r, ERROR_SUCCESS);
+        LONG r = RegEnumKeyExW(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
+        if (r == kErrorNoMoreItems) break;
+        ASSERT_EQ(r, kErrorSuccess);
         EXPECT_EQ(cch, std::u16string(name).size());
         keys.emplace_back(name);
     }
     // alphabetical by upper case: "_" sorts after the letters
     EXPECT_EQ(keys, (std::vector<std::u16string>{u"A", u"b", u"B2", u"c", u"_x"}));
 
-    for (const char16_t* n : {u"z", u"a", u"m"}) ASSERT_EQ(set(k, n, REG_DWORD, {0, 0, 0, 0}), ERROR_SUCCESS);
-    ASSERT_EQ(RegDeleteValue(k, u"z"), ERROR_SUCCESS);
-    ASSERT_EQ(set(k, u"Z", REG_DWORD, {0, 0, 0, 0}), ERROR_SUCCESS);
+    for (const char16_t* n : {u"z", u"a", u"m"}) ASSERT_EQ(set(k, n, kRegDword, {0, 0, 0, 0}), kErrorSuccess);
+    ASSERT_EQ(RegDeleteValueW(k, u"z"), kErrorSuccess);
+    ASSERT_EQ(set(k, u"Z", kRegDword, {0, 0, 0, 0}), kErrorSuccess);
     RegCloseKey(k);
     restart();
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Order", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\Order", 0, kKeyRead, &k), kErrorSuccess);
     std::vector<std::u16string> values;
     for (DWORD i = 0;; ++i) {
         DWORD cch = 256;
-        if (RegEnumValue(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumValueW(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != kErrorSuccess) break;
         values.emplace_back(name, cch);
     }
     // values in the order they were made
     EXPECT_EQ(values, (std::vector<std::u16string>{u"a", u"m", u"Z"}));
 
     DWORD subkeys = 0, maxSub = 0, count = 0, maxName = 0, maxData = 0;
-    ASSERT_EQ(RegQueryInfoKey(k, nullptr, nullptr, nullptr, &subkeys, &maxSub, nullptr, &count, &maxName, &maxData,
+    ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subkeys, &maxSub, nullptr, &count, &maxName, &maxData,
                               nullptr, nullptr),
-              ERROR_SUCCESS);
+              kErrorSuccess);
     EXPECT_EQ(subkeys, 5u);
     EXPECT_EQ(maxSub, 2u);
     EXPECT_EQ(count, 3u);
@@ -397,68 +397,68 @@ TEST_F(RegistryTest, EnumerationOrder) {
 }
 
 TEST_F(RegistryTest, ClassesRootIsTheUsersSoftwareClasses) {
-    HKEY k = create(HKEY_CLASSES_ROOT, u"TallyvaneQV.Connect\\CLSID");
-    ASSERT_EQ(set(k, nullptr, REG_SZ, utf16Bytes(u"{GUID}")), ERROR_SUCCESS);
+    HKEY k = create(kHkeyClassesRoot, u"TallyvaneQV.Connect\\CLSID");
+    ASSERT_EQ(set(k, nullptr, kRegSz, utf16Bytes(u"{GUID}")), kErrorSuccess);
     RegCloseKey(k);
     restart();
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Classes\\TallyvaneQV.Connect\\CLSID", 0, KEY_READ, &k),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\Classes\\TallyvaneQV.Connect\\CLSID", 0, kKeyRead, &k),
+              kErrorSuccess);
     DWORD type = 0;
     Bytes data;
     ASSERT_TRUE(get(k, nullptr, type, data));
     EXPECT_EQ(data, utf16Bytes(u"{GUID}"));
     RegCloseKey(k);
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, u"tallyvaneqv.connect", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyClassesRoot, u"tallyvaneqv.connect", 0, kKeyRead, &k), kErrorSuccess);
     RegCloseKey(k);
-    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, u""), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyW(kHkeyClassesRoot, u""), kErrorAccessDenied);
 }
 
 TEST_F(RegistryTest, MachineKeysAreReadOnly) {
     HKEY k = 0;
-    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\.tvz", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+    EXPECT_EQ(RegCreateKeyExW(kHkeyLocalMachine, u"SOFTWARE\\Classes\\.tvz", 0, nullptr, 0, kKeyAllAccess, nullptr,
                              &k, nullptr),
-              ERROR_ACCESS_DENIED);
-    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"", 0, KEY_ALL_ACCESS, &k), ERROR_ACCESS_DENIED);
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"", 0, KEY_READ, &k), ERROR_SUCCESS);
-    EXPECT_EQ(set(k, u"v", REG_SZ, utf16Bytes(u"x")), ERROR_ACCESS_DENIED);
+              kErrorAccessDenied);
+    EXPECT_EQ(RegOpenKeyExW(kHkeyLocalMachine, u"", 0, kKeyAllAccess, &k), kErrorAccessDenied);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyLocalMachine, u"", 0, kKeyRead, &k), kErrorSuccess);
+    EXPECT_EQ(set(k, u"v", kRegSz, utf16Bytes(u"x")), kErrorAccessDenied);
     RegCloseKey(k);
-    EXPECT_EQ(set(HKEY_LOCAL_MACHINE, u"v", REG_SZ, utf16Bytes(u"x")), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(set(kHkeyLocalMachine, u"v", kRegSz, utf16Bytes(u"x")), kErrorAccessDenied);
 }
 
 TEST_F(RegistryTest, VolatileKeysStayOutOfTheFile) {
     HKEY v = 0;
     DWORD disp = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Volatile", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+    ASSERT_EQ(RegCreateKeyExW(kHkeyCurrentUser, u"Volatile", 0, nullptr, kRegOptionVolatile, kKeyAllAccess, nullptr,
                              &v, &disp),
-              ERROR_SUCCESS);
-    EXPECT_EQ(disp, REG_CREATED_NEW_KEY);
-    ASSERT_EQ(set(v, u"x", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+              kErrorSuccess);
+    EXPECT_EQ(disp, kRegCreatedNewKey);
+    ASSERT_EQ(set(v, u"x", kRegDword, {1, 0, 0, 0}), kErrorSuccess);
     HKEY c = 0;
-    EXPECT_EQ(RegCreateKeyEx(v, u"Lasting", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &c, nullptr),
-              ERROR_CHILD_MUST_BE_VOLATILE);
+    EXPECT_EQ(RegCreateKeyExW(v, u"Lasting", 0, nullptr, 0, kKeyAllAccess, nullptr, &c, nullptr),
+              kErrorChildMustBeVolatile);
     RegCloseKey(v);
     EXPECT_EQ(hiveText().find(u"Volatile"), std::u16string::npos);
     restart();
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Volatile", 0, KEY_READ, &v), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Volatile", 0, kKeyRead, &v), kErrorFileNotFound);
 }
 
 TEST_F(RegistryTest, AFailedWriteIsReportedAndTheOldFileStays) {
-    HKEY k = create(HKEY_CURRENT_USER, u"Software\\W");
-    ASSERT_EQ(set(k, u"a", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+    HKEY k = create(kHkeyCurrentUser, u"Software\\W");
+    ASSERT_EQ(set(k, u"a", kRegDword, {1, 0, 0, 0}), kErrorSuccess);
     std::string before = readFile(dir / "registry.reg");
     // a folder where the file should be renamed to: the write cannot finish
     std::filesystem::remove(dir / "registry.reg");
     std::filesystem::create_directories(dir / "registry.reg" / "blocker");
-    EXPECT_EQ(set(k, u"b", REG_DWORD, {2, 0, 0, 0}), ERROR_REGISTRY_IO_FAILED);
+    EXPECT_EQ(set(k, u"b", kRegDword, {2, 0, 0, 0}), kErrorRegistryIoFailed);
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"registry.reg"}) << "a temporary file was left";
     // once the way is clear, the next change writes everything
     std::filesystem::remove_all(dir / "registry.reg");
-    ASSERT_EQ(set(k, u"c", REG_DWORD, {3, 0, 0, 0}), ERROR_SUCCESS);
+    ASSERT_EQ(set(k, u"c", kRegDword, {3, 0, 0, 0}), kErrorSuccess);
     RegCloseKey(k);
     restart();
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\W", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(kHkeyCurrentUser, u"Software\\W", 0, kKeyRead, &k), kErrorSuccess);
     DWORD count = 0;
-    RegQueryInfoKey(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+    RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
                     nullptr);
     EXPECT_EQ(count, 3u);
     RegCloseKey(k);
@@ -483,13 +483,13 @@ TEST(Environment, ExpandsReferences) {
     for (const auto& c : cases) EXPECT_EQ(expandEnvironment(c.in), c.out) << com::toUtf8(c.in);
 
     // two steps: the size with the NUL, then the text
-    DWORD need = ExpandEnvironmentStrings(u"%TV_WIN_TEST_VAR%!", nullptr, 0);
+    DWORD need = ExpandEnvironmentStringsW(u"%TV_WIN_TEST_VAR%!", nullptr, 0);
     EXPECT_EQ(need, 5u);
     char16_t small[2] = {u'q', u'q'};
-    EXPECT_EQ(ExpandEnvironmentStrings(u"%TV_WIN_TEST_VAR%!", small, 2), 5u);
+    EXPECT_EQ(ExpandEnvironmentStringsW(u"%TV_WIN_TEST_VAR%!", small, 2), 5u);
     EXPECT_EQ(small[0], u'q');
     char16_t buf[5];
-    EXPECT_EQ(ExpandEnvironmentStrings(u"%TV_WIN_TEST_VAR%!", buf, 5), 5u);
+    EXPECT_EQ(ExpandEnvironmentStringsW(u"%TV_WIN_TEST_VAR%!", buf, 5), 5u);
     EXPECT_EQ(std::u16string(buf), u"abc!");
     ::unsetenv("TV_WIN_TEST_VAR");
 }

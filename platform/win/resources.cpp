@@ -64,8 +64,8 @@ std::optional<std::vector<std::uint8_t>> findResource(const ResourceType& type, 
     const Entry* neutral = nullptr;
     for (const auto& e : t.entries) {
         if (!sameType(e, type) || e.id != id) continue;
-        if (language == LANG_NEUTRAL || e.language == language) return e.bytes;
-        if (e.language == LANG_NEUTRAL && !neutral) neutral = &e;
+        if (language == kLangNeutral || e.language == language) return e.bytes;
+        if (e.language == kLangNeutral && !neutral) neutral = &e;
     }
     if (neutral) return neutral->bytes;
     return std::nullopt;

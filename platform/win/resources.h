@@ -9,11 +9,11 @@
 
 namespace win {
 
-constexpr int RT_BITMAP = 2;
-constexpr int RT_STRING = 6;
-constexpr int RT_RCDATA = 10;
-constexpr int LANG_NEUTRAL = 0;
-constexpr int LANG_EN_US = 1033;
+constexpr int kRtBitmap = 2;
+constexpr int kRtString = 6;
+constexpr int kRtRcData = 10;
+constexpr int kLangNeutral = 0;
+constexpr int kLangEnUs = 1033;
 
 // A resource type: a predefined number (RT_BITMAP) or a custom type name
 // ("CUSTOM"); names compare without regard to case, as Windows does.

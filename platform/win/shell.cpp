@@ -50,12 +50,12 @@ void setShellOpenHook(ShellOpenHook h) {
     hook() = std::move(h);
 }
 
-std::intptr_t ShellExecute(std::intptr_t, const char16_t* lpOperation, const char16_t* lpFile, const char16_t*,
+std::intptr_t ShellExecuteW(std::intptr_t, const char16_t* lpOperation, const char16_t* lpFile, const char16_t*,
                            const char16_t*, int) {
     std::u16string_view verb = lpOperation ? lpOperation : u"";
-    if (!verb.empty() && !com::equalsNoCase(verb, u"open")) return SE_ERR_NOASSOC;
+    if (!verb.empty() && !com::equalsNoCase(verb, u"open")) return kSeErrNoAssoc;
     std::u16string address = lpFile ? lpFile : u"";
-    if (!isOpenableWebAddress(address)) return SE_ERR_ACCESSDENIED;
+    if (!isOpenableWebAddress(address)) return kSeErrAccessDenied;
     ShellOpenHook recorder;
     {
         std::lock_guard lock(hookMutex());
@@ -69,7 +69,7 @@ std::intptr_t ShellExecute(std::intptr_t, const char16_t* lpOperation, const cha
     char program[] = "xdg-open";
     char* argv[] = {program, url.data(), nullptr};
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return SE_ERR_FNF;
+    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return kSeErrFnf;
     // The opener returns at once or hands over to the browser; reap it so it
     // leaves no zombie, without making the caller wait.
     std::thread([pid] {

@@ -7,13 +7,13 @@
 
 namespace win {
 
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
+constexpr int kSwHide = 0;
+constexpr int kSwShowNormal = 1;
 
 // ShellExecute's error results (all <= 32).
-constexpr std::intptr_t SE_ERR_FNF = 2;
-constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
-constexpr std::intptr_t SE_ERR_NOASSOC = 31;
+constexpr std::intptr_t kSeErrFnf = 2;
+constexpr std::intptr_t kSeErrAccessDenied = 5;
+constexpr std::intptr_t kSeErrNoAssoc = 31;
 
 // Opens lpFile with the verb lpOperation ("open" without regard to case, or
 // null/empty for the default verb, which is the same). Only http:// and
@@ -22,7 +22,7 @@ constexpr std::intptr_t SE_ERR_NOASSOC = 31;
 // SE_ERR_ACCESSDENIED, another verb with SE_ERR_NOASSOC, and an opener that
 // cannot be started gives SE_ERR_FNF. Returns a value > 32 on success.
 // hwnd, lpParameters, lpDirectory and nShowCmd are accepted and not used.
-std::intptr_t ShellExecute(std::intptr_t hwnd, const char16_t* lpOperation, const char16_t* lpFile,
+std::intptr_t ShellExecuteW(std::intptr_t hwnd, const char16_t* lpOperation, const char16_t* lpFile,
                            const char16_t* lpParameters, const char16_t* lpDirectory, int nShowCmd);
 
 // With a hook set, an accepted address goes to the hook instead of being

@@ -36,24 +36,24 @@ TEST_F(ShellTest, OpensOnlyWebAddresses) {
         {u"open", u"https://example.com/userfeedback.html?x=1#top", 0},
         {nullptr, u"HTTPS://example.com", 0},
         {u"", u"http://127.0.0.1:8080/TVZ2.txt", 0},
-        {u"Open", u"file:///etc/passwd", SE_ERR_ACCESSDENIED},
-        {u"Open", u"/usr/bin/xterm", SE_ERR_ACCESSDENIED},
-        {u"Open", u"C:\\Windows\\notepad.exe", SE_ERR_ACCESSDENIED},
-        {u"Open", u"javascript:alert(1)", SE_ERR_ACCESSDENIED},
-        {u"Open", u"mailto:someone@example.com", SE_ERR_ACCESSDENIED},
-        {u"Open", u"http://", SE_ERR_ACCESSDENIED},
-        {u"Open", u"http:///etc/passwd", SE_ERR_ACCESSDENIED},
-        {u"Open", u"http://example.com/a b", SE_ERR_ACCESSDENIED},
-        {u"Open", u"http://example.com/\n--help", SE_ERR_ACCESSDENIED},
-        {u"Open", u"--version", SE_ERR_ACCESSDENIED},
-        {u"Open", u"", SE_ERR_ACCESSDENIED},
-        {u"Open", nullptr, SE_ERR_ACCESSDENIED},
-        {u"print", u"http://www.example.com/", SE_ERR_NOASSOC},
-        {u"runas", u"http://www.example.com/", SE_ERR_NOASSOC},
+        {u"Open", u"file:///etc/passwd", kSeErrAccessDenied},
+        {u"Open", u"/usr/bin/xterm", kSeErrAccessDenied},
+        {u"Open", u"C:\\Windows\\notepad.exe", kSeErrAccessDenied},
+        {u"Open", u"javascript:alert(1)", kSeErrAccessDenied},
+        {u"Open", u"mailto:someone@example.com", kSeErrAccessDenied},
+        {u"Open", u"http://", kSeErrAccessDenied},
+        {u"Open", u"http:///etc/passwd", kSeErrAccessDenied},
+        {u"Open", u"http://example.com/a b", kSeErrAccessDenied},
+        {u"Open", u"http://example.com/\n--help", kSeErrAccessDenied},
+        {u"Open", u"--version", kSeErrAccessDenied},
+        {u"Open", u"", kSeErrAccessDenied},
+        {u"Open", nullptr, kSeErrAccessDenied},
+        {u"print", u"http://www.example.com/", kSeErrNoAssoc},
+        {u"runas", u"http://www.example.com/", kSeErrNoAssoc},
     };
     std::vector<std::u16string> expected;
     for (const auto& c : cases) {
-        std::intptr_t r = ShellExecute(0, c.verb, c.file, u"", u"", SW_SHOWNORMAL);
+        std::intptr_t r = ShellExecuteW(0, c.verb, c.file, u"", u"", kSwShowNormal);
         std::string what = c.file ? com::toUtf8(c.file) : "(null)";
         if (c.result == 0) {
             EXPECT_GT(r, 32) << what;
@@ -78,7 +78,7 @@ TEST(ShellLaunch, StartsTheOpenerWithTheAddressAsOneArgument) {
     ::setenv("PATH", (dir.path().string() + ":/usr/bin:/bin").c_str(), 1);
 
     const char16_t* address = u"https://example.com/?q=a;b&c=`id`|$HOME'x\"";
-    std::intptr_t r = ShellExecute(0, u"Open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    std::intptr_t r = ShellExecuteW(0, u"Open", address, nullptr, nullptr, kSwShowNormal);
     EXPECT_GT(r, 32);
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -87,7 +87,7 @@ TEST(ShellLaunch, StartsTheOpenerWithTheAddressAsOneArgument) {
     // no opener to start
     ::setenv("PATH", dir.path().string().c_str(), 1);
     std::filesystem::remove(dir / "xdg-open");
-    EXPECT_EQ(ShellExecute(0, u"Open", u"https://example.com/", nullptr, nullptr, SW_SHOWNORMAL), SE_ERR_FNF);
+    EXPECT_EQ(ShellExecuteW(0, u"Open", u"https://example.com/", nullptr, nullptr, kSwShowNormal), kSeErrFnf);
     ::setenv("PATH", oldPath.c_str(), 1);
 }
 

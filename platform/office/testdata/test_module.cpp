@@ -1,5 +1,5 @@
 // A loadable add-in module for the loader's tests: one add-in class with a
-// one-button ribbon, registered per user by DllRegisterServer.
+// one-button ribbon, registered per user by TvDllRegisterServer.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -51,8 +51,8 @@ Factory g_factory;
 
 bool setString(win::HKEY root, const std::u16string& key, const char16_t* name, const std::u16string& value) {
     win::HKEY k = 0;
-    if (win::RegCreateKeyEx(root, key.c_str(), 0, nullptr, 0, win::KEY_WRITE, nullptr, &k, nullptr) != 0) return false;
-    bool ok = win::RegSetValueEx(k, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(value.c_str()),
+    if (win::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, win::kKeyWrite, nullptr, &k, nullptr) != 0) return false;
+    bool ok = win::RegSetValueExW(k, name, 0, win::kRegSz, reinterpret_cast<const win::BYTE*>(value.c_str()),
                                  static_cast<win::DWORD>((value.size() + 1) * 2)) == 0;
     win::RegCloseKey(k);
     return ok;
@@ -64,39 +64,39 @@ std::u16string addInKey() { return std::u16string(office::kAddInsKey) + u"\\" + 
 
 extern "C" {
 
-long DllGetClassObject(const char16_t* id, office::IClassFactory** out) {
-    if (!out || !id) return office::E_POINTER;
+long TvDllGetClassObject(const char16_t* id, office::IClassFactory** out) {
+    if (!out || !id) return office::kEPointer;
     *out = nullptr;
-    if (!com::equalsNoCase(id, kClsid) && !com::equalsNoCase(id, kProgId)) return office::CLASS_E_CLASSNOTAVAILABLE;
+    if (!com::equalsNoCase(id, kClsid) && !com::equalsNoCase(id, kProgId)) return office::kClassEClassNotAvailable;
     *out = &g_factory;
-    return office::S_OK;
+    return office::kSOk;
 }
 
-long DllCanUnloadNow(void) { return g_live == 0 ? office::S_OK : office::S_FALSE; }
+long TvDllCanUnloadNow(void) { return g_live == 0 ? office::kSOk : office::kSFalse; }
 
-long DllRegisterServer(void) {
+long TvDllRegisterServer(void) {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) || !info.dli_fname) return office::SELFREG_E_CLASS;
+    if (!dladdr(reinterpret_cast<void*>(&TvDllRegisterServer), &info) || !info.dli_fname) return office::kSelfRegEClass;
     std::u16string clsidKey = std::u16string(u"CLSID\\") + kClsid;
-    bool ok = setString(win::HKEY_CLASSES_ROOT, std::u16string(kProgId) + u"\\CLSID", nullptr, kClsid) &&
-              setString(win::HKEY_CLASSES_ROOT, clsidKey + u"\\InprocServer32", nullptr, com::fromUtf8(info.dli_fname)) &&
-              setString(win::HKEY_CURRENT_USER, addInKey(), u"FriendlyName", u"Module") &&
-              setString(win::HKEY_CURRENT_USER, addInKey(), u"Description", u"A test module");
+    bool ok = setString(win::kHkeyClassesRoot, std::u16string(kProgId) + u"\\CLSID", nullptr, kClsid) &&
+              setString(win::kHkeyClassesRoot, clsidKey + u"\\InprocServer32", nullptr, com::fromUtf8(info.dli_fname)) &&
+              setString(win::kHkeyCurrentUser, addInKey(), u"FriendlyName", u"Module") &&
+              setString(win::kHkeyCurrentUser, addInKey(), u"Description", u"A test module");
     win::HKEY k = 0;
     win::DWORD three = 3;
-    ok = ok && win::RegCreateKeyEx(win::HKEY_CURRENT_USER, addInKey().c_str(), 0, nullptr, 0, win::KEY_WRITE, nullptr,
+    ok = ok && win::RegCreateKeyExW(win::kHkeyCurrentUser, addInKey().c_str(), 0, nullptr, 0, win::kKeyWrite, nullptr,
                                    &k, nullptr) == 0;
-    ok = ok && win::RegSetValueEx(k, u"LoadBehavior", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&three),
+    ok = ok && win::RegSetValueExW(k, u"LoadBehavior", 0, win::kRegDword, reinterpret_cast<const win::BYTE*>(&three),
                                   sizeof three) == 0;
     if (k) win::RegCloseKey(k);
-    return ok ? office::S_OK : office::SELFREG_E_CLASS;
+    return ok ? office::kSOk : office::kSelfRegEClass;
 }
 
-long DllUnregisterServer(void) {
-    win::RegDeleteTree(win::HKEY_CLASSES_ROOT, kProgId);
-    win::RegDeleteTree(win::HKEY_CLASSES_ROOT, (std::u16string(u"CLSID\\") + kClsid).c_str());
-    win::RegDeleteTree(win::HKEY_CURRENT_USER, addInKey().c_str());
-    win::RegDeleteKey(win::HKEY_CURRENT_USER, addInKey().c_str());
-    return office::S_OK;
+long TvDllUnregisterServer(void) {
+    win::RegDeleteTreeW(win::kHkeyClassesRoot, kProgId);
+    win::RegDeleteTreeW(win::kHkeyClassesRoot, (std::u16string(u"CLSID\\") + kClsid).c_str());
+    win::RegDeleteTreeW(win::kHkeyCurrentUser, addInKey().c_str());
+    win::RegDeleteKeyW(win::kHkeyCurrentUser, addInKey().c_str());
+    return office::kSOk;
 }
 }
