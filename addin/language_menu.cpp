@@ -60,6 +60,7 @@ std::u16string downloadList(std::u16string& why) {
     case F::TimedOut: why = u"The server did not answer in time."; return {};
     case F::TooLarge: why = u"The list is larger than a language list can be."; return {};
     case F::BadAddress: why = u"The address of the list is not a web address."; return {};
+    case F::RedirectFailed: why = u"The server redirected too often."; return {};
     default: why = u"The server could not be reached."; return {};
     }
     if (r.status < 200 || r.status > 299) {

@@ -26,6 +26,7 @@ public:
               {"/empty", {"200 OK", "", ""}},
               {"/missing", {"404 Not Found", "Content-Type: text/html\r\n", "<p>gone</p>"}},
               {"/big", {"200 OK", "", std::string(1000, 'x')}},
+              {"/loop", {"302 Found", "Location: /loop\r\n", ""}},
           }) {}
     std::u16string url(const std::string& path) const { return com::fromUtf8(TestHttpServer::url(path)); }
 };
@@ -256,6 +257,7 @@ TEST_F(LanguageListTest, FailedDownloadsLeaveTheOldListAndSaySo) {
         {"a 404", server.url("/missing"), "The server answered 404.", 2000},
         {"an error page", server.url("/other"), "The server answered 500.", 2000},
         {"no server", unreachableUrl(), "The server could not be reached.", 2000},
+        {"a redirect loop", server.url("/loop"), "The server redirected too often.", 2000},
         {"no answer in time", server.url("/hang"), "The server did not answer in time.", 300},
         {"too large", server.url("/big"), "The list is larger than a language list can be.", 2000},
         {"not a web address", u"file:///etc/passwd", "The address of the list is not a web address.", 2000},

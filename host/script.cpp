@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 #include "platform/com/text.h"
 #include "platform/excel/address.h"
@@ -36,6 +37,52 @@ bool isAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' &
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
+
+namespace {
+
+// The length of the UTF-8 sequence at s[i], or 0 when the bytes there are not one
+// (overlong forms, surrogates and values beyond U+10FFFF are not).
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+std::string hexEscape(const char* kind, unsigned value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\\%s{%X}", kind, value);
+    return buf;
+}
+
+}  // namespace
+
+std::string lineForMessage(std::string_view line) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size();) {
+        auto c = static_cast<unsigned char>(line[i]);
+        std::size_t n = utf8Length(line, i);
+        if (n == 0) {
+            out += hexEscape("x", c);
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            out += hexEscape("u", c);
+            ++i;
+        } else {
+            out.append(line.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
 
 std::u16string unescape(std::u16string_view body) {
     std::u16string out;

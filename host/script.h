@@ -29,6 +29,11 @@ struct Token {
 // a comment line ("#" as first non-blank character) gives no tokens.
 std::vector<Token> tokenize(std::string_view line);
 
+// A script line as an error message shows it, on one line and whole: control
+// characters as \u{HEX} (a NUL as \u{0}), bytes that are not UTF-8 as \x{HEX};
+// the rest as written.
+std::string lineForMessage(std::string_view line);
+
 // The text inside a quoted argument: \" \\ \n \r \t \u{HEX} decoded.
 std::u16string unescape(std::u16string_view body);
 

@@ -23,6 +23,22 @@ TEST(Tokenize, SplitsAtBlanksAndKeepsQuotedTextsWhole) {
     EXPECT_TRUE(t[2].quoted);
 }
 
+TEST(LineForMessage, EscapesWhatWouldCutOrBreakTheLine) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"frob A1", "frob A1"},
+        {"frob\0x \"a\\b\""s, "frob\\u{0}x \"a\\b\""},  // a NUL; quotes and backslashes stay as written
+        {"a\tb\rc\x1B\x7F", "a\\u{9}b\\u{D}c\\u{1B}\\u{7F}"},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},  // UTF-8 as it is
+        {"\xFF\xC3", "\\x{FF}\\x{C3}"},                               // no UTF-8: a lone lead byte at the end
+        {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80", "\\x{C0}\\x{AF} \\x{ED}\\x{A0}\\x{80} \\x{F4}\\x{90}\\x{80}\\x{80}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lineForMessage(c.line), c.shown) << c.shown;
+}
+
 TEST(Tokenize, BlankAndCommentLinesGiveNothing) {
     EXPECT_TRUE(tokenize("").empty());
     EXPECT_TRUE(tokenize("   \t ").empty());

@@ -117,6 +117,28 @@ std::u16string registeredAddIn(const fs::path& module) {
     return {};
 }
 
+[[noreturn]] void exitWith(int status, const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "tallyvane-host: %s\n", message.c_str());
+    std::fflush(stderr);
+    // Nothing more may run: the failure can sit deep inside the add-in's modal loops.
+    std::_Exit(status);
+}
+
+// The number the version text begins with, as the application keeps it in a Long;
+// a text that begins with no digit, or a number beyond a Long, ends the run.
+long majorVersion(const std::string& v) {
+    size_t i = 0;
+    long major = 0;
+    while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) {
+        major = major * 10 + (v[i++] - '0');
+        if (major > 2147483647L)
+            exitWith(2, "--version-string " + lineForMessage(v) + ": the version number is beyond the range of a Long");
+    }
+    if (i == 0) exitWith(2, "--version-string must begin with a number, as \"16.0\" or \"11.0\"");
+    return major;
+}
+
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
@@ -193,24 +215,17 @@ int Session::run() {
     return failed_ ? 1 : 0;
 }
 
-[[noreturn]] static void exitWith(int status, const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "tallyvane-host: %s\n", message.c_str());
-    std::fflush(stderr);
-    // Nothing more may run: the failure can sit deep inside the add-in's modal loops.
-    std::_Exit(status);
-}
-
 void Session::fatalStartUp(const std::string& why) { exitWith(1, "start-up: " + why); }
 
 void Session::fail(const std::string& why) {
     failed_ = true;
     std::string where = current_.number > 0 ? "line " + std::to_string(current_.number) + ": " : "";
     std::string what = trim(current_.text);
-    std::string message = where + (what.empty() ? "" : what + ": ") + why;
+    // Escaped: a NUL or a line break in the line must not cut the message short.
+    std::string message = where + (what.empty() ? "" : lineForMessage(what) + ": ") + lineForMessage(why);
     if (!options_.interactive) exitWith(1, message);
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", why.c_str());
+    std::fprintf(stderr, "%s\n", lineForMessage(why).c_str());
 }
 
 void Session::startUp() {
@@ -220,14 +235,7 @@ void Session::startUp() {
         exitWith(2, "cannot use the user folder " + options_.userDir.string() + ": " + e.what());
     }
 
-    int major = 0;
-    {
-        std::string v = u8(options_.version);
-        size_t i = 0;
-        while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) major = major * 10 + (v[i++] - '0');
-        if (i == 0) exitWith(2, "--version-string must begin with a number, as \"16.0\" or \"11.0\"");
-    }
-    ribbonEnabled_ = major >= 12;
+    ribbonEnabled_ = majorVersion(u8(options_.version)) >= 12;
 
     engine_ = excel::Engine::create(options_.version);
     app_ = engine_->application();
@@ -270,6 +278,8 @@ void Session::startUp() {
     } catch (const com::Error&) {
         fatalStartUp("the add-in " + u8(progId_) + " is not listed");
     }
+    if (!ours->loadError().empty() && !ours->Connect())  // its registration could not be read
+        fatalStartUp("the add-in " + u8(progId_) + " cannot be loaded: " + u8(ours->loadError()));
     if ((ours->loadBehavior() & 3) == 3) {
         if (!ours->Connect()) fatalStartUp("the add-in " + u8(progId_) + " did not connect: " + u8(ours->loadError()));
         if (ribbonEnabled_ && !ours->ribbonError().empty())
@@ -624,8 +634,9 @@ bool Session::execute(const Line& line, bool) {
         else throw Failure("expected yes or no, not \"" + u8(arg1) + "\"");
     } else if (name == "stop-at") {
         auto v = parseValue(t[1]);
-        if (t[1].quoted || !v || !v->isNumber() || v->asDouble() < 1 || v->asDouble() != static_cast<long long>(v->asDouble()) ||
-            v->asDouble() > 1e15)
+        // The range first: converting a larger number to an integer is undefined.
+        if (t[1].quoted || !v || !v->isNumber() || v->asDouble() < 1 || v->asDouble() > 1e15 ||
+            v->asDouble() != static_cast<long long>(v->asDouble()))
             throw Failure("stop-at takes a whole number of yields from 1");
         stopAtN_ = static_cast<long long>(v->asDouble());
         stopAtRemaining_ = stopAtN_;

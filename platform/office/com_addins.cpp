@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -41,6 +42,10 @@ std::optional<std::u16string> readString(win::HKEY root, const std::u16string& s
     return out;
 }
 
+// A number as the host reads it into a Long, which is 32 bits whatever `long` is
+// here: a DWORD as its signed 32 bits, a text when it is a number (rounded as the
+// host rounds). nullopt when missing or no number; a text beyond the range of a
+// Long raises com::Error 6 naming the value.
 std::optional<long> readNumber(win::HKEY root, const std::u16string& sub, const char16_t* name) {
     win::HKEY k = 0;
     if (win::RegOpenKeyExW(root, sub.c_str(), 0, win::kKeyQueryValue, &k) != win::kErrorSuccess) return std::nullopt;
@@ -49,14 +54,18 @@ std::optional<long> readNumber(win::HKEY root, const std::u16string& sub, const 
     if (win::RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<win::BYTE*>(&value), &size) ==
             win::kErrorSuccess &&
         type == win::kRegDword && size == sizeof value)
-        out = static_cast<long>(value);
+        out = static_cast<long>(static_cast<std::int32_t>(value));
     win::RegCloseKey(k);
-    if (!out) {
-        // A number written as text is taken too, as the host does.
-        if (auto s = readString(root, sub, name))
-            if (auto n = com::parseNumber(*s)) out = static_cast<long>(*n);
+    if (out) return out;
+    // A number written as text is taken too, as the host does.
+    auto s = readString(root, sub, name);
+    if (!s) return std::nullopt;
+    try {
+        if (auto n = com::parseNumber(*s)) return com::roundToLong(*n);
+    } catch (const com::Error&) {
+        com::raiseError(com::errOverflow, std::u16string(name) + u" \"" + *s + u"\" is beyond the range of a Long");
     }
-    return out;
+    return std::nullopt;
 }
 
 std::vector<std::u16string> subKeys(win::HKEY root, const std::u16string& sub) {
@@ -271,9 +280,16 @@ void COMAddIns::loadFromRegistry() {
     const std::u16string base = kAddInsKey;
     for (const auto& progId : listedAddIns()) {
         std::u16string key = base + u"\\" + progId;
+        long loadBehavior = 0;
+        std::u16string bad;
+        try {
+            loadBehavior = readNumber(win::kHkeyCurrentUser, key, u"LoadBehavior").value_or(0);
+        } catch (const com::Error& e) {
+            bad = u"HKEY_CURRENT_USER\\" + key + u": " + e.description();  // listed, never connected
+        }
         auto a = registerAddIn(progId, readString(win::kHkeyCurrentUser, key, u"FriendlyName").value_or(u""),
-                               readString(win::kHkeyCurrentUser, key, u"Description").value_or(u""),
-                               readNumber(win::kHkeyCurrentUser, key, u"LoadBehavior").value_or(0));
+                               readString(win::kHkeyCurrentUser, key, u"Description").value_or(u""), loadBehavior);
+        if (!bad.empty()) a->loadError_ = bad;
         if (auto c = registeredClass(progId)) a->clsid_ = *c;
     }
 }

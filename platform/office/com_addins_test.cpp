@@ -282,6 +282,38 @@ TEST_F(AddInsFixture, FailuresAreKeptWithTheAddIn) {
     EXPECT_THAT(com::toUtf8(app->addins->Item(u"Test.Unregistered")->loadError()), HasSubstr("no class registration"));
 }
 
+TEST_F(AddInsFixture, LoadBehaviourIsReadAsALong) {
+    const struct {
+        const char16_t* text;
+        long loadBehavior;   // as listed
+        const char* error;   // "" when it is read
+    } cases[] = {
+        {u"3", 3, ""},
+        {u" 2.5 ", 2, ""},  // halves to even
+        {u"three", 0, ""},  // no number: as if missing
+        {u"2147483647", 2147483647, ""},
+        {u"1e300", 0, "LoadBehavior \"1e300\" is beyond the range of a Long"},
+        {u"-1e300", 0, "LoadBehavior \"-1e300\" is beyond the range of a Long"},
+        {u"1e999", 0, "LoadBehavior \"1e999\" is beyond the range of a Long"},
+        {u"2147483648", 0, "LoadBehavior \"2147483648\" is beyond the range of a Long"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::u16string progId = u"Test.N" + com::fromUtf8(std::to_string(n++));
+        SCOPED_TRACE(com::toUtf8(c.text));
+        setString(win::kHkeyCurrentUser, std::u16string(kAddInsKey) + u"\\" + progId, u"LoadBehavior", c.text);
+        app->addins->loadFromRegistry();
+        auto a = app->addins->Item(progId);
+        EXPECT_EQ(a->loadBehavior(), c.loadBehavior);
+        const std::string where = "HKEY_CURRENT_USER\\" + com::toUtf8(kAddInsKey) + "\\" + com::toUtf8(progId);
+        EXPECT_EQ(com::toUtf8(a->loadError()), *c.error ? where + ": " + c.error : "");
+    }
+    // A DWORD is a Long's 32 bits.
+    listAddIn(u"Test.Dword", 0xFFFFFFFEu);
+    app->addins->loadFromRegistry();
+    EXPECT_EQ(app->addins->Item(u"Test.Dword")->loadBehavior(), -2);
+}
+
 TEST(HostCallTest, KeepsWhatIsLetGoUntilTheOutermostCallReturns) {
     auto p = std::make_shared<int>(7);
     std::weak_ptr<int> w = p;

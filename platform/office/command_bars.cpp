@@ -224,8 +224,10 @@ bool CommandBarButton::Execute() {
     for (const auto& b : sinks_)
         if (auto s = b.sink.lock()) live.emplace_back(b.cookie, std::move(s));
     bool cancel = false;
-    for (auto& [cookie, sink] : live) {
-        bool stillBound = std::any_of(sinks_.begin(), sinks_.end(), [&](const Binding& b) { return b.cookie == cookie; });
+    for (const auto& [cookie, sink] : live) {
+        // Captured by value: clang 14 cannot capture a structured binding.
+        bool stillBound =
+            std::any_of(sinks_.begin(), sinks_.end(), [id = cookie](const Binding& b) { return b.cookie == id; });
         if (!stillBound) continue;
         sink->Click(self, cancel);
     }

@@ -51,6 +51,12 @@ const std::map<std::u16string, std::set<std::u16string>> kChildren = {
     {u"labelControl", {}},
 };
 
+// How deep controls may nest below their tab (the tab is level 0), dynamic
+// menus' content included. The host's own limits are lower still; without one,
+// a deep document or a dynamic menu whose content holds itself would recurse
+// without end.
+constexpr int kMaxLevel = 16;
+
 bool isToggle(const std::u16string& kind) { return kind == u"toggleButton" || kind == u"checkBox"; }
 bool isSeparator(const std::u16string& kind) { return kind == u"separator" || kind == u"menuSeparator"; }
 
@@ -67,6 +73,7 @@ std::u16string shownKind(const std::u16string& kind) { return kind == u"menuSepa
 struct Node {
     std::u16string kind;
     std::u16string id;
+    int level = 0;  // 0 for a tab, 1 for its groups, ...
     std::map<std::u16string, std::u16string> attrs;
     std::vector<std::shared_ptr<Node>> children;
     // Answers of the callbacks, by callback attribute ("getLabel"), until invalidated.
@@ -134,9 +141,10 @@ struct RibbonHost::Impl {
         return com::fromUtf8(name);
     }
 
-    static NodePtr build(const pugi::xml_node& x, const std::u16string& kind, const std::string& prefix) {
+    static NodePtr build(const pugi::xml_node& x, const std::u16string& kind, const std::string& prefix, int level) {
         auto node = std::make_shared<Node>();
         node->kind = kind;
+        node->level = level;
         for (auto a : x.attributes()) {
             std::string an = a.name();
             if (an.rfind("xmlns", 0) == 0) continue;
@@ -155,14 +163,18 @@ struct RibbonHost::Impl {
             if (!allowed.count(ck))
                 throw RibbonError(u"<" + ck + u"> is not allowed inside <" + kind + u">" +
                                   (node->id.empty() ? u"" : u" \"" + node->id + u"\""));
-            node->children.push_back(build(c, ck, prefix));
+            if (level + 1 > kMaxLevel)
+                throw RibbonError(u"<" + ck + u"> inside <" + kind + u">" +
+                                  (node->id.empty() ? u"" : u" \"" + node->id + u"\"") + u" nests deeper than " +
+                                  com::fromUtf8(std::to_string(kMaxLevel)) + u" levels below its tab");
+            node->children.push_back(build(c, ck, prefix, level + 1));
         }
         return node;
     }
 
     // Parses a customUI document (rootKind "customUI") or a dynamic menu's
-    // content (rootKind "menu").
-    static Parsed parse(const std::u16string& text, const std::u16string& rootKind) {
+    // content (rootKind "menu", `level` the dynamic menu's own).
+    static Parsed parse(const std::u16string& text, const std::u16string& rootKind, int level = 0) {
         std::u16string body = text;
         while (!body.empty() && (body.back() == u'\0' || body.back() == u' ' || body.back() == u'\r' ||
                                  body.back() == u'\n' || body.back() == u'\t'))
@@ -190,14 +202,14 @@ struct RibbonHost::Impl {
                               std::u16string(kCustomUiNamespace) + u" (it has \"" + ns + u"\")");
         Parsed out;
         if (rootKind == u"customUI") {
-            auto top = build(root, u"customUI", prefix);
+            auto top = build(root, u"customUI", prefix, -3);  // customUI, ribbon, tabs, then the tabs at 0
             if (auto* v = top->attr(u"onLoad")) out.onLoad = *v;
             if (auto* v = top->attr(u"loadImage")) out.loadImage = *v;
             for (auto& ribbon : top->children)
                 for (auto& tabs : ribbon->children)
                     for (auto& tab : tabs->children) out.top.push_back(tab);
         } else {
-            auto top = build(root, u"menu", prefix);
+            auto top = build(root, u"menu", prefix, level);
             out.top = top->children;
         }
         return out;
@@ -312,6 +324,9 @@ struct RibbonHost::Impl {
         if (n.kind != u"dynamicMenu") return n.children;
         bool onDrop = n.attr(u"invalidateContentOnDrop") && parseXmlBool(*n.attr(u"invalidateContentOnDrop"), false);
         if (!n.contentLoaded || onDrop) {
+            if (n.level + 1 > kMaxLevel)
+                throw RibbonError(u"the content of dynamic menu \"" + n.id + u"\" would nest deeper than " +
+                                  com::fromUtf8(std::to_string(kMaxLevel)) + u" levels below its tab");
             const auto* name = n.attr(u"getContent");
             std::vector<NodePtr> items;
             if (name && target) {
@@ -330,7 +345,7 @@ struct RibbonHost::Impl {
                 } catch (const com::Error&) {
                 }
                 if (!xml.empty()) {
-                    auto parsed = parse(xml, u"menu");
+                    auto parsed = parse(xml, u"menu", n.level);
                     checkCallbacks(parsed.top, {}, u"the content of dynamic menu \"" + n.id + u"\"");
                     items = std::move(parsed.top);
                 }

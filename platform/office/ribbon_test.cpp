@@ -266,6 +266,67 @@ TEST(RibbonBuild, RejectsDocumentsItCannotRead) {
     EXPECT_EQ(ribbon->render(), "p tab \"P\"\n");
 }
 
+// A tab whose group holds `menus` menus, each inside the one before.
+std::u16string nestedMenus(int menus) {
+    std::u16string open, close;
+    for (int i = 0; i < menus; ++i) {
+        open += u"<menu id=\"m" + com::fromUtf8(std::to_string(i + 1)) + u"\">";
+        close += u"</menu>";
+    }
+    return u"<customUI xmlns=\"" + testing::ns() + u"\"><ribbon><tabs><tab id=\"t\"><group id=\"g\">" + open +
+           close + u"</group></tab></tabs></ribbon></customUI>";
+}
+
+TEST(RibbonBuild, DocumentsNestedTooDeepAreRefused) {
+    auto addin = std::make_shared<TestAddIn>();
+    const struct {
+        int menus;
+        const char* error;  // "" when it loads
+    } cases[] = {
+        {15, ""},  // the deepest menu at level 16
+        {16, "<menu> inside <menu> \"m15\" nests deeper than 16 levels below its tab"},
+        {3000, "<menu> inside <menu> \"m15\" nests deeper than 16 levels below its tab"},
+        {20000, "<menu> inside <menu> \"m15\" nests deeper than 16 levels below its tab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menus);
+        auto ribbon = RibbonHost::create(addin);
+        try {
+            ribbon->load(nestedMenus(c.menus));
+            EXPECT_STREQ(c.error, "");
+            EXPECT_THAT(ribbon->render(), HasSubstr("\n" + std::string(32, ' ') + "m15 menu \"\"\n"));
+        } catch (const RibbonError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+            EXPECT_EQ(ribbon->render(), "") << "nothing is added";
+        }
+    }
+}
+
+TEST(RibbonBuild, ADynamicMenuHoldingItselfStopsAtTheLimit) {
+    auto addin = std::make_shared<TestAddIn>();
+    int asked = 0;
+    addin->table.add(u"Again", [&](com::Args&) {
+        ++asked;
+        return com::Variant(u"<menu xmlns=\"" + testing::ns() +
+                            u"\"><dynamicMenu id=\"again\" getContent=\"Again\"/></menu>");
+    });
+    auto ribbon = RibbonHost::create(addin);
+    ribbon->load(u"<customUI xmlns=\"" + testing::ns() +
+                 u"\"><ribbon><tabs><tab id=\"t\"><group id=\"g\"><dynamicMenu id=\"again\" getContent=\"Again\"/>"
+                 u"</group></tab></tabs></ribbon></customUI>");
+    for (int round = 0; round < 2; ++round) {
+        try {
+            ribbon->render();
+            FAIL();
+        } catch (const RibbonError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "the content of dynamic menu \"again\" would nest deeper than 16 levels below its tab");
+        }
+    }
+    EXPECT_EQ(asked, 14) << "once for each of the dynamic menus at levels 2 to 15";
+    EXPECT_THROW(ribbon->press(u"nothing"), RibbonError);
+}
+
 TEST(RibbonBuild, MoreDocumentsAddTabsAfterwards) {
     auto addin = std::make_shared<TestAddIn>();
     addin->add(u"Load1");

@@ -112,14 +112,27 @@ void writeValue(std::u16string& out, const Value& v) {
     out += line + u"\r\n";
 }
 
-void writeKey(std::u16string& out, const Key& k, const std::u16string& path, bool isRoot) {
+// A key's line is written when it holds values or when nothing below it is
+// written: the paths of the keys below imply the others. Every written path
+// therefore ends at a key that a file must name anyway, which keeps the text
+// linear in the hive's size however deep the keys go. `path` is one buffer,
+// grown and cut back on the way.
+void writeKey(std::u16string& out, const Key& k, std::u16string& path, bool isRoot) {
     if (k.isVolatile) return;
-    if (!isRoot || !k.values.empty()) {
+    bool impliedByChildren = std::any_of(k.children.begin(), k.children.end(),
+                                         [](const KeyPtr& c) { return !c->isVolatile; });
+    if (!k.values.empty() || (!isRoot && !impliedByChildren)) {
         out += u"[" + path + u"]\r\n";
         for (const auto& v : k.values) writeValue(out, v);
         out += u"\r\n";
     }
-    for (const auto& c : k.children) writeKey(out, *c, path + u"\\" + c->name, false);
+    for (const auto& c : k.children) {
+        std::size_t mark = path.size();
+        path += u'\\';
+        path += c->name;
+        writeKey(out, *c, path, false);
+        path.resize(mark);
+    }
 }
 
 // --- reading -----------------------------------------------------------------
@@ -208,6 +221,192 @@ std::vector<std::u16string> splitKeyPath(std::u16string_view p) {
     return parts;
 }
 
+std::vector<std::u16string_view> splitLines(std::u16string_view all) {
+    std::vector<std::u16string_view> lines;
+    std::size_t pos = 0;
+    while (pos <= all.size()) {
+        std::size_t end = all.find(u'\n', pos);
+        if (end == std::u16string_view::npos) end = all.size();
+        lines.push_back(all.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+std::string decimal(std::size_t n) { return std::to_string(n); }
+
+// Reads the export text record by record: the header, key lines, value lines
+// (text, dword, hex). The first fault ends the read with its line number.
+class Parser {
+public:
+    Parser(std::u16string_view text, Tree& out) : text_(text), lines_(splitLines(text)), out_(out) {}
+
+    bool run() {
+        for (i_ = 0; i_ < lines_.size(); ++i_) {
+            std::u16string_view line = trim(lines_[i_]);
+            if (line.empty() || line.front() == u';') continue;
+            bool ok = !sawHeader_ ? header(line) : line.front() == u'[' ? keyLine(line) : valueLine(line);
+            if (!ok) return false;
+        }
+        if (!sawHeader_ && !trim(text_).empty()) {
+            error_ = "not a registry file";
+            return false;
+        }
+        return true;
+    }
+    const std::string& error() const { return error_; }
+
+private:
+    bool fail(const std::string& why) {
+        error_ = "line " + decimal(i_ + 1) + ": " + why;
+        return false;
+    }
+
+    bool header(std::u16string_view line) {
+        if (line != kHeader && line != kHeader4)
+            return fail("not a registry file (no \"Windows Registry Editor Version 5.00\" line)");
+        sawHeader_ = true;
+        return true;
+    }
+
+    // The root a key path starts with; HKEY_CLASSES_ROOT is the user's Software\Classes.
+    bool root(std::vector<std::u16string>& parts, KeyPtr& k) {
+        std::u16string name = fold(parts[0]);
+        if (name == u"HKEY_CURRENT_USER" || name == u"HKCU") {
+            k = out_.user;
+            parts.erase(parts.begin());
+        } else if (name == u"HKEY_LOCAL_MACHINE" || name == u"HKLM") {
+            k = out_.machine;
+            parts.erase(parts.begin());
+        } else if (name == u"HKEY_CLASSES_ROOT" || name == u"HKCR") {
+            k = out_.user;
+            parts[0] = u"Classes";
+            parts.insert(parts.begin(), u"Software");
+        } else {
+            return fail("unknown root key " + com::toUtf8(parts[0]));
+        }
+        return true;
+    }
+
+    bool keyLine(std::u16string_view line) {
+        if (line.back() != u']') return fail("key line without a closing ]");
+        std::u16string_view path = line.substr(1, line.size() - 2);
+        bool remove = !path.empty() && path.front() == u'-';
+        if (remove) path.remove_prefix(1);
+        std::vector<std::u16string> parts = splitKeyPath(path);
+        if (parts.empty()) return fail("empty key name");
+        KeyPtr k;
+        if (!root(parts, k)) return false;
+        if (parts.size() > kMaxKeyDepth)
+            return fail("key deeper than " + decimal(kMaxKeyDepth) + " levels (" + decimal(parts.size()) + ")");
+        for (const auto& part : parts)
+            if (part.size() > kMaxKeyNameLength)
+                return fail("key name longer than " + decimal(kMaxKeyNameLength) + " characters");
+        current_ = nullptr;
+        for (const auto& part : parts) {
+            KeyPtr c = child(*k, part);
+            if (!c && remove) return true;  // removing a key that is not there
+            k = c ? c : addChild(k, part);
+        }
+        if (!remove) current_ = k;
+        else if (k->parent) removeKey(k);
+        return true;
+    }
+
+    bool valueLine(std::u16string_view line) {
+        if (!current_) return fail("value outside a key");
+        std::u16string name;
+        std::size_t pos = 0;
+        if (line.front() == u'@') {
+            pos = 1;
+        } else if (line.front() == u'"') {
+            if (!readQuoted(line, pos, name)) return fail("value name without a closing quote");
+            if (name.size() > kMaxValueNameLength)
+                return fail("value name longer than " + decimal(kMaxValueNameLength) + " characters");
+        } else {
+            return fail("neither a key nor a value");
+        }
+        while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
+        if (pos >= line.size() || line[pos] != u'=') return fail("value without =");
+        std::u16string data(trim(line.substr(pos + 1)));
+        if (data == u"-") {
+            removeValue(*current_, name);
+            return true;
+        }
+        if (!data.empty() && data.front() == u'"') return textValue(std::move(name), data);
+        if (startsWithNoCase(data, u"dword:")) return dwordValue(std::move(name), data);
+        if (startsWithNoCase(data, u"hex")) return hexValue(std::move(name), std::move(data));
+        return fail("unknown value form");
+    }
+
+    bool textValue(std::u16string name, std::u16string_view data) {
+        std::size_t q = 0;
+        std::u16string s;
+        if (!readQuoted(data, q, s)) return fail("text without a closing quote");
+        if (!trim(data.substr(q)).empty()) return fail("characters after the text");
+        std::vector<BYTE> bytes;
+        bytes.reserve(2 * s.size() + 2);
+        for (char16_t c : s) {
+            bytes.push_back(static_cast<BYTE>(c & 0xFF));
+            bytes.push_back(static_cast<BYTE>(c >> 8));
+        }
+        bytes.push_back(0);
+        bytes.push_back(0);
+        setValue(*current_, std::move(name), 1, std::move(bytes));
+        return true;
+    }
+
+    bool dwordValue(std::u16string name, std::u16string_view data) {
+        std::u16string_view d = trim(data.substr(6));
+        if (d.empty() || d.size() > 8) return fail("bad dword");
+        std::uint32_t v = 0;
+        for (char16_t c : d) {
+            int h = hexDigit(c);
+            if (h < 0) return fail("bad dword");
+            v = v * 16 + static_cast<std::uint32_t>(h);
+        }
+        std::vector<BYTE> bytes{static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
+                                static_cast<BYTE>(v >> 24)};
+        setValue(*current_, std::move(name), 4, std::move(bytes));
+        return true;
+    }
+
+    // "hex:" is binary, "hex(N):" a value of type N; lines ending in "\" continue.
+    bool hexValue(std::u16string name, std::u16string data) {
+        while (!data.empty() && data.back() == u'\\') {
+            data.pop_back();
+            if (i_ + 1 >= lines_.size()) return fail("continued line at the end of the file");
+            data += trim(lines_[++i_]);
+        }
+        std::size_t colon = data.find(u':');
+        if (colon == std::u16string::npos) return fail("bad hex value");
+        std::u16string_view kind(std::u16string_view(data).substr(0, colon));
+        DWORD type = 3;
+        if (kind.size() > 3) {
+            if (kind.size() < 6 || kind[3] != u'(' || kind.back() != u')' || kind.size() > 13)
+                return fail("bad hex type");
+            type = 0;
+            for (char16_t c : kind.substr(4, kind.size() - 5)) {
+                int h = hexDigit(c);
+                if (h < 0) return fail("bad hex type");
+                type = type * 16 + static_cast<DWORD>(h);
+            }
+        }
+        std::vector<BYTE> bytes;
+        if (!parseHexList(std::u16string_view(data).substr(colon + 1), bytes)) return fail("bad hex bytes");
+        setValue(*current_, std::move(name), type, std::move(bytes));
+        return true;
+    }
+
+    std::u16string_view text_;
+    std::vector<std::u16string_view> lines_;
+    Tree& out_;
+    std::size_t i_ = 0;
+    bool sawHeader_ = false;
+    KeyPtr current_;
+    std::string error_;
+};
+
 }  // namespace
 
 Tree::Tree() : user(makeRoot(u"HKEY_CURRENT_USER")), machine(makeRoot(u"HKEY_LOCAL_MACHINE")) {}
@@ -235,6 +434,12 @@ KeyPtr addChild(const KeyPtr& parent, std::u16string name) {
                                [](const KeyPtr& c, const std::u16string& n) { return fold(c->name) < n; });
     parent->children.insert(it, k);
     return k;
+}
+
+std::size_t depth(const Key& k) {
+    std::size_t n = 0;
+    for (const Key* p = k.parent; p; p = p->parent) ++n;
+    return n;
 }
 
 void removeKey(const KeyPtr& k) {
@@ -275,162 +480,21 @@ bool removeValue(Key& k, std::u16string_view name) {
 std::u16string exportText(const Tree& tree) {
     std::u16string out(kHeader);
     out += u"\r\n\r\n";
-    writeKey(out, *tree.user, tree.user->name, true);
-    writeKey(out, *tree.machine, tree.machine->name, true);
+    for (const auto* root : {&tree.user, &tree.machine}) {
+        std::u16string path = (*root)->name;
+        writeKey(out, **root, path, true);
+    }
     return out;
 }
 
 bool parse(const std::string& fileBytes, Tree& out, std::string& error) {
     out = Tree();
     std::u16string text = decode(fileBytes);
-    std::vector<std::u16string_view> lines;
-    {
-        std::u16string_view all(text);
-        std::size_t pos = 0;
-        while (pos <= all.size()) {
-            std::size_t end = all.find(u'\n', pos);
-            if (end == std::u16string_view::npos) end = all.size();
-            lines.push_back(all.substr(pos, end - pos));
-            pos = end + 1;
-        }
-    }
-    auto fail = [&](std::size_t lineIndex, const std::string& why) {
-        error = "line " + std::to_string(lineIndex + 1) + ": " + why;
-        return false;
-    };
-
-    bool sawHeader = false;
-    KeyPtr current;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::u16string_view line = trim(lines[i]);
-        if (line.empty() || line.front() == u';') continue;
-        if (!sawHeader) {
-            if (line != kHeader && line != kHeader4) return fail(i, "not a registry file (no \"Windows Registry Editor Version 5.00\" line)");
-            sawHeader = true;
-            continue;
-        }
-        if (line.front() == u'[') {
-            if (line.back() != u']') return fail(i, "key line without a closing ]");
-            std::u16string_view path = line.substr(1, line.size() - 2);
-            bool remove = !path.empty() && path.front() == u'-';
-            if (remove) path.remove_prefix(1);
-            std::vector<std::u16string> parts = splitKeyPath(path);
-            if (parts.empty()) return fail(i, "empty key name");
-            KeyPtr k;
-            std::u16string root = fold(parts[0]);
-            std::size_t first = 1;
-            if (root == u"HKEY_CURRENT_USER" || root == u"HKCU") {
-                k = out.user;
-            } else if (root == u"HKEY_LOCAL_MACHINE" || root == u"HKLM") {
-                k = out.machine;
-            } else if (root == u"HKEY_CLASSES_ROOT" || root == u"HKCR") {
-                k = out.user;
-                parts[0] = u"Software";
-                parts.insert(parts.begin() + 1, u"Classes");
-                first = 0;
-            } else {
-                return fail(i, "unknown root key " + com::toUtf8(parts[0]));
-            }
-            for (std::size_t p = first; p < parts.size(); ++p) {
-                if (parts[p].size() > 255) return fail(i, "key name longer than 255 characters");
-                KeyPtr c = child(*k, parts[p]);
-                if (!c) {
-                    if (remove) {
-                        k = nullptr;
-                        break;
-                    }
-                    c = addChild(k, parts[p]);
-                }
-                k = c;
-            }
-            if (remove) {
-                if (k && k->parent) removeKey(k);
-                current = nullptr;
-            } else {
-                current = k;
-            }
-            continue;
-        }
-        // a value line
-        if (!current) return fail(i, "value outside a key");
-        std::u16string name;
-        std::size_t pos = 0;
-        if (line.front() == u'@') {
-            pos = 1;
-        } else if (line.front() == u'"') {
-            if (!readQuoted(line, pos, name)) return fail(i, "value name without a closing quote");
-        } else {
-            return fail(i, "neither a key nor a value");
-        }
-        while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
-        if (pos >= line.size() || line[pos] != u'=') return fail(i, "value without =");
-        std::u16string data(trim(line.substr(pos + 1)));
-        if (data == u"-") {
-            removeValue(*current, name);
-            continue;
-        }
-        if (!data.empty() && data.front() == u'"') {
-            std::size_t q = 0;
-            std::u16string s;
-            if (!readQuoted(data, q, s)) return fail(i, "text without a closing quote");
-            if (!trim(std::u16string_view(data).substr(q)).empty()) return fail(i, "characters after the text");
-            std::vector<BYTE> bytes;
-            for (char16_t c : s) {
-                bytes.push_back(static_cast<BYTE>(c & 0xFF));
-                bytes.push_back(static_cast<BYTE>(c >> 8));
-            }
-            bytes.push_back(0);
-            bytes.push_back(0);
-            setValue(*current, std::move(name), 1, std::move(bytes));
-            continue;
-        }
-        if (startsWithNoCase(data, u"dword:")) {
-            std::u16string_view d = trim(std::u16string_view(data).substr(6));
-            if (d.empty() || d.size() > 8) return fail(i, "bad dword");
-            std::uint32_t v = 0;
-            for (char16_t c : d) {
-                int h = hexDigit(c);
-                if (h < 0) return fail(i, "bad dword");
-                v = v * 16 + static_cast<std::uint32_t>(h);
-            }
-            std::vector<BYTE> bytes{static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
-                                    static_cast<BYTE>(v >> 24)};
-            setValue(*current, std::move(name), 4, std::move(bytes));
-            continue;
-        }
-        if (startsWithNoCase(data, u"hex")) {
-            // continuation lines end in "\"
-            while (!data.empty() && data.back() == u'\\') {
-                data.pop_back();
-                if (i + 1 >= lines.size()) return fail(i, "continued line at the end of the file");
-                data += trim(lines[++i]);
-            }
-            std::size_t colon = data.find(u':');
-            if (colon == std::u16string::npos) return fail(i, "bad hex value");
-            std::u16string_view kind(std::u16string_view(data).substr(0, colon));
-            DWORD type = 3;
-            if (kind.size() > 3) {
-                if (kind.size() < 6 || kind[3] != u'(' || kind.back() != u')' || kind.size() > 13)
-                    return fail(i, "bad hex type");
-                type = 0;
-                for (char16_t c : kind.substr(4, kind.size() - 5)) {
-                    int h = hexDigit(c);
-                    if (h < 0) return fail(i, "bad hex type");
-                    type = type * 16 + static_cast<DWORD>(h);
-                }
-            }
-            std::vector<BYTE> bytes;
-            if (!parseHexList(std::u16string_view(data).substr(colon + 1), bytes)) return fail(i, "bad hex bytes");
-            setValue(*current, std::move(name), type, std::move(bytes));
-            continue;
-        }
-        return fail(i, "unknown value form");
-    }
-    if (!sawHeader && !trim(text).empty()) {
-        error = "not a registry file";
-        return false;
-    }
-    return true;
+    Parser p(text, out);
+    if (p.run()) return true;
+    error = p.error();
+    out = Tree();  // nothing half-loaded
+    return false;
 }
 
 bool writeFileAtomically(const std::filesystem::path& file, const std::u16string& text) {

@@ -18,6 +18,7 @@ constexpr long kNotYetAvailable = -2147483638;   // 0x8000000A
 constexpr long kTimedOut = -2147012894;          // 0x80072EE2
 constexpr long kUnrecognizedScheme = -2147012890;  // 0x80072EE6
 constexpr long kCannotConnect = -2147012867;     // 0x80072EFD
+constexpr long kRedirectFailed = -2147012740;    // 0x80072F7C
 
 std::mutex& handlerMutex() {
     static std::mutex m;
@@ -153,13 +154,16 @@ HttpResponse httpGet(const std::string& url, const HttpOptions& options) {
             case CURLE_COULDNT_RESOLVE_HOST:
             case CURLE_COULDNT_RESOLVE_PROXY: r.failure = F::Unreachable; break;
             case CURLE_FILESIZE_EXCEEDED: r.failure = F::TooLarge; break;
+            case CURLE_TOO_MANY_REDIRECTS: r.failure = F::RedirectFailed; break;
             case CURLE_WRITE_ERROR: r.failure = sink.overflow ? F::TooLarge : F::Other; break;
             case CURLE_UNSUPPORTED_PROTOCOL:
             case CURLE_URL_MALFORMAT: r.failure = F::BadAddress; break;
             default: r.failure = F::Other; break;
         }
-        r.error = r.failure == F::TooLarge ? std::string("the answer is larger than allowed")
-                                           : (*errbuf ? std::string(errbuf) : std::string(curl_easy_strerror(rc)));
+        r.error = r.failure == F::TooLarge         ? std::string("the answer is larger than allowed")
+                  : r.failure == F::RedirectFailed ? std::string("the server redirected too often")
+                  : *errbuf                        ? std::string(errbuf)
+                                                   : std::string(curl_easy_strerror(rc));
         r.body.clear();
         r.status = 0;
     }
@@ -205,6 +209,7 @@ void ServerXmlHttp::send() {
         case F::TimedOut: com::raiseError(kTimedOut, u"The operation timed out: " + com::fromUtf8(response_.error));
         case F::BadAddress:
             com::raiseError(kUnrecognizedScheme, u"The URL does not use a recognized protocol: " + com::fromUtf8(url_));
+        case F::RedirectFailed: com::raiseError(kRedirectFailed, u"The redirection failed: " + com::fromUtf8(response_.error));
         default:
             com::raiseError(kCannotConnect,
                             u"A connection with the server could not be established: " + com::fromUtf8(response_.error));

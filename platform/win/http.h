@@ -17,7 +17,8 @@ struct HttpOptions {
 };
 
 struct HttpResponse {
-    enum class Failure { None, BadAddress, Unreachable, TimedOut, TooLarge, Other };
+    // RedirectFailed: more redirects than maxRedirects (a loop, for one).
+    enum class Failure { None, BadAddress, Unreachable, TimedOut, TooLarge, RedirectFailed, Other };
     Failure failure = Failure::None;       // None: an answer came (any status)
     long status = 0;                       // the HTTP status code; 0 without an answer
     std::vector<std::uint8_t> body;        // the body bytes as received
@@ -45,6 +46,7 @@ std::u16string decodeResponseText(const std::vector<std::uint8_t>& body, const s
 // status/response before a successful send: -2147483638 (0x8000000A, data not
 // yet available); a send that gets no answer: -2147012894 (0x80072EE2) for a
 // time-out, -2147012890 (0x80072EE6) for an address that is not http/https,
+// -2147012740 (0x80072F7C, the redirection failed) for too many redirects,
 // -2147012867 (0x80072EFD, cannot connect) for the rest (unreachable, answer
 // too large), with the reason in the description. Any status is an answer.
 class ServerXmlHttp {

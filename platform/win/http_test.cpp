@@ -23,6 +23,7 @@ public:
               {"/big", {"200 OK", "", std::string(1000, 'x')}},
               {"/redirect", {"302 Found", "Location: /ok\r\n", ""}},
               {"/elsewhere", {"302 Found", "Location: file:///etc/passwd\r\n", ""}},
+              {"/loop", {"302 Found", "Location: /loop\r\n", ""}},
               {"/utf16", {"200 OK", "", std::string("\xFF\xFE" "E\0n\0", 6)}},
               {"/latin1", {"200 OK", "Content-Type: text/plain; charset=ISO-8859-1\r\n", "caf\xE9"}},
           }) {}
@@ -79,6 +80,12 @@ TEST(HttpGet, FailuresComeBackAsResults) {
     // a redirect may not lead away from http
     r = httpGet(server.url("/elsewhere"));
     EXPECT_FALSE(r.answered()) << r.status;
+
+    // a redirect loop is a failed redirection, not an unreachable server
+    r = httpGet(server.url("/loop"));
+    EXPECT_EQ(r.failure, F::RedirectFailed) << r.error;
+    EXPECT_EQ(r.error, "the server redirected too often");
+    EXPECT_EQ(r.status, 0);
 
     for (const char* bad : {"file:///etc/passwd", "ftp://127.0.0.1/x", "http://", "", "http://a b/"})
         EXPECT_EQ(httpGet(bad).failure, F::BadAddress) << bad;
@@ -148,6 +155,7 @@ TEST(ServerXmlHttp, SendWithoutAnAnswerRaises) {
         {server.url("/hang"), -2147012894},
         {unreachableUrl(), -2147012867},
         {"mailto:someone@example.com", -2147012890},
+        {server.url("/loop"), -2147012740},
     };
     for (const auto& c : cases) {
         ServerXmlHttp req(shortWait);
@@ -158,6 +166,9 @@ TEST(ServerXmlHttp, SendWithoutAnAnswerRaises) {
         } catch (const com::Error& e) {
             EXPECT_EQ(e.number(), c.number) << c.url;
             EXPECT_FALSE(e.description().empty());
+            if (c.number == -2147012740) {
+                EXPECT_EQ(e.description(), u"The redirection failed: the server redirected too often");
+            }
         }
         EXPECT_THROW(req.responseText(), com::Error) << "nothing to read after a failed send";
     }

@@ -23,8 +23,8 @@ using hive::Value;
 
 constexpr REGSAM kWriteRights = kKeySetValue | kKeyCreateSubKey | kKeyCreateLink | kDelete | 0x00040000 |
                                 0x00080000;  // WRITE_DAC, WRITE_OWNER
-constexpr std::size_t kMaxKeyNameLength = 255;
-constexpr std::size_t kMaxValueNameLength = 16383;
+using hive::kMaxKeyNameLength;
+using hive::kMaxValueNameLength;
 
 struct Handle {
     KeyPtr key;
@@ -242,6 +242,8 @@ LONG RegCreateKeyExW(HKEY hKey, const char16_t* lpSubKey, DWORD, const char16_t*
         k = c;
     }
     bool creating = found < parts.size();
+    // Deeper than the host allows: the hive file could not be read back.
+    if (creating && hive::depth(*k) + (parts.size() - found) > hive::kMaxKeyDepth) return kErrorInvalidParameter;
     if (base->machine && (creating || (samDesired & kWriteRights))) return kErrorAccessDenied;
     if (creating && !(base->access & (kKeyCreateSubKey | kMaximumAllowed))) return kErrorAccessDenied;
     if (creating && hive::isVolatile(*k) && !wantVolatile) return kErrorChildMustBeVolatile;

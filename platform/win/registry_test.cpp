@@ -122,9 +122,7 @@ TEST_F(RegistryTest, FileIsTheExportFormatInUtf16) {
     RegCloseKey(k);
 
     const std::u16string expected =
-        u"Windows Registry Editor Version 5.00\r\n\r\n"
-        u"[HKEY_CURRENT_USER\\software]\r\n\r\n"
-        u"[HKEY_CURRENT_USER\\software\\microsoft]\r\n\r\n"
+        u"Windows Registry Editor Version 5.00\r\n\r\n"  // the keys above are implied by the path
         u"[HKEY_CURRENT_USER\\software\\microsoft\\QVS_TLVNZR30]\r\n"
         u"\"lid\"=hex:69,9c\r\n"
         u"\"Count\"=dword:0000000a\r\n"
@@ -220,6 +218,67 @@ TEST_F(RegistryTest, ABadFileIsRefusedAndLeftAlone) {
         EXPECT_EQ(userHivePath(), std::filesystem::path()) << "the bad hive must not become current";
     }
     openUserHive(dir.path() / "fresh");  // so that TearDown finds a hive as every test does
+}
+
+// A path of `levels` keys below HKEY_CURRENT_USER, each name `width` characters long.
+std::string deepPath(std::size_t levels, std::size_t width) {
+    std::string path = "HKEY_CURRENT_USER";
+    for (std::size_t i = 0; i < levels; ++i) path += "\\" + std::string(width, static_cast<char>('a' + i % 26));
+    return path;
+}
+
+TEST_F(RegistryTest, HostileFilesAreRefusedWithTheLineAndNothingIsWritten) {
+    useMemoryHive();
+    const std::string head = "Windows Registry Editor Version 5.00\n";
+    struct Case {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {head + "[" + deepPath(513, 1) + "]\n", "line 2: key deeper than 512 levels (513)"},
+        {head + "[" + deepPath(10000, 1) + "]\n", "line 2: key deeper than 512 levels (10000)"},
+        // HKEY_CLASSES_ROOT is two levels down already
+        {head + "\n[HKEY_CLASSES_ROOT" + deepPath(511, 1).substr(17) + "]\n", "line 3: key deeper than 512 levels (513)"},
+        {head + "[HKEY_CURRENT_USER\\ok]\n[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\n",
+         "line 3: key name longer than 255 characters"},
+        {head + "[HKEY_CURRENT_USER\\ok]\n\"" + std::string(16384, 'v') + "\"=\"x\"\n",
+         "line 3: value name longer than 16383 characters"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir / "registry.reg", c.text);
+        try {
+            openUserHive(dir.path());
+            ADD_FAILURE() << "accepted: " << c.error;
+        } catch (const HiveError& e) {
+            EXPECT_EQ(std::string(e.what()), (dir / "registry.reg").string() + ": " + c.error);
+        }
+        EXPECT_EQ(readFile(dir / "registry.reg"), c.text) << "the file must stay as it was";
+        EXPECT_EQ(userHivePath(), std::filesystem::path());
+    }
+    openUserHive(dir.path() / "fresh");
+}
+
+TEST_F(RegistryTest, TheDeepestKeyRoundTripsAndItsFileStaysAsLongAsItsPath) {
+    useMemoryHive();
+    const std::string path = deepPath(512, 255);
+    writeFile(dir / "registry.reg", "Windows Registry Editor Version 5.00\n[" + path + "]\n\"v\"=dword:00000001\n");
+    openUserHive(dir.path());
+    HKEY k = create(kHkeyCurrentUser, u"Software\\Touch");  // rewrites the file
+    RegCloseKey(k);
+    // One line for the deep key (its parents are implied), not one per level.
+    EXPECT_LT(hiveText().size(), path.size() + 200);
+    restart();
+    ASSERT_EQ(RegOpenKeyExW(kHkeyCurrentUser, com::fromUtf8(path.substr(18)).c_str(), 0, kKeyRead, &k),
+              kErrorSuccess);
+    DWORD type = 0;
+    Bytes data;
+    EXPECT_TRUE(get(k, u"v", type, data));
+    EXPECT_EQ(data, (Bytes{1, 0, 0, 0}));
+    // Nothing can be created below it: the file could not be read back.
+    HKEY deeper = 0;
+    EXPECT_EQ(RegCreateKeyExW(k, u"one", 0, nullptr, 0, kKeyAllAccess, nullptr, &deeper, nullptr),
+              kErrorInvalidParameter);
+    EXPECT_EQ(RegOpenKeyExW(k, u"one", 0, kKeyRead, &deeper), kErrorFileNotFound);
+    RegCloseKey(k);
 }
 
 TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirStoredCase) {
