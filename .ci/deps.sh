@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Debian packages the build needs; installs what is missing (as root) or says how.
 PKGS=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-      libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libicu-dev python3)
+      libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libicu-dev python3
+      clang libclang-rt-14-dev)  # clang builds the fuzz targets; libclang-rt has libFuzzer and the sanitizers
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -45,7 +45,11 @@ bool validSheetName(std::u16string_view name) {
 
 Variant parseTyped(const std::u16string& typed) {
     if (typed.empty()) return Variant();
-    if (auto d = com::parseNumber(typed)) return *d;
+    try {
+        if (auto d = com::parseNumber(typed)) return *d;
+    } catch (const com::Error&) {
+        return typed;  // beyond a Double ("1e99999"): the host keeps what was typed as text
+    }
     if (com::equalsNoCase(typed, u"TRUE")) return true;
     if (com::equalsNoCase(typed, u"FALSE")) return false;
     com::CVErr e;
