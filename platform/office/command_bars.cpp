@@ -48,8 +48,9 @@ struct CommandBarsImpl {
 
     static bool matches(const CommandBarControl& c, const Variant& Type, const Variant& Id, const Variant& Tag,
                         const Variant& Visible) {
-        if (!Type.isEmpty() && c.type_ != static_cast<long>(Type.toNumber())) return false;
-        if (!Id.isEmpty() && c.id_ != static_cast<long>(Id.toNumber())) return false;
+        // As Longs: rounded, and a number beyond the range raises 6 (overflow) as the host does.
+        if (!Type.isEmpty() && c.type_ != com::roundToLong(Type.toNumber())) return false;
+        if (!Id.isEmpty() && c.id_ != com::roundToLong(Id.toNumber())) return false;
         if (!Tag.isEmpty() && c.tag_ != Tag.toText()) return false;
         if (!Visible.isEmpty() && Visible.toBool() && !c.visible_) return false;
         return true;

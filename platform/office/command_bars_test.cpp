@@ -95,6 +95,13 @@ TEST_F(CommandBarsFixture, ClickReachesEverySinkAndReturnsCancelDefault) {
     EXPECT_EQ(menuBar->FindControl({}, {}, u"TLVN30_CT1"), nullptr);  // not recursive by default
     EXPECT_EQ(menuBar->FindControl({}, {}, u"TLVN30_CT1", {}, true), count);
     EXPECT_EQ(bars->FindControl({}, {}, u"nothing"), nullptr);
+    EXPECT_EQ(bars->FindControl(com::Variant(1.4), {}, u"TLVN30_CT1"), count);  // msoControlButton, as a Long
+    try {
+        bars->FindControl(com::Variant(1e300), {}, u"TLVN30_CT1");  // no Long: an overflow, not a guess
+        ADD_FAILURE();
+    } catch (const com::Error& e) {
+        EXPECT_EQ(e.number(), com::errOverflow);
+    }
 
     EXPECT_TRUE(bars->click(u"TLVN30_ABOUT"));
     EXPECT_EQ(log, (std::vector<std::string>{"s1 TLVN30_ABOUT in:False", "s2 TLVN30_ABOUT in:False",
