@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (c.kind == u"toggleButton" || c.kind == u"checkBox") ribbon->toggle(c.id, !c.pressed);
                 else ribbon->press(c.id);
             } catch (const office::RibbonError&) {
+            } catch (const com::Error&) {
+                // an onAction that fails reaches the presser, as the host lets it
             }
         }
         ribbon->render();
