@@ -44,11 +44,12 @@ CleanBook& book() {
 
 void BM_RemoveAllSpacesEveryCellChanges(benchmark::State& state) {
     auto& b = book();
+    GlobalVariableAndFunctions::ToolRun run{false};
     for (auto _ : state) {
         state.PauseTiming();
         b.fill();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(TextCleaner_Module::remAllSpaces(kRows, b.column));
+        benchmark::DoNotOptimize(TextCleaner_Module::remAllSpaces(run, kRows, b.column));
     }
     state.counters["cells"] = static_cast<double>(kRows);
 }
@@ -56,20 +57,22 @@ BENCHMARK(BM_RemoveAllSpacesEveryCellChanges)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveDigitsFromCleanCells(benchmark::State& state) {
     auto& b = book();
+    GlobalVariableAndFunctions::ToolRun run{false};
     b.fill();
-    TextCleaner_Module::remCharsOfSet(kRows, b.column, u"0123456789");
-    for (auto _ : state) benchmark::DoNotOptimize(TextCleaner_Module::remCharsOfSet(kRows, b.column, u"0123456789"));
+    TextCleaner_Module::remCharsOfSet(run, kRows, b.column, u"0123456789");
+    for (auto _ : state) benchmark::DoNotOptimize(TextCleaner_Module::remCharsOfSet(run, kRows, b.column, u"0123456789"));
     state.counters["cells"] = static_cast<double>(kRows);
 }
 BENCHMARK(BM_RemoveDigitsFromCleanCells)->Unit(benchmark::kMillisecond);
 
 void BM_ExtraSpacesThroughTrim(benchmark::State& state) {
     auto& b = book();
+    GlobalVariableAndFunctions::ToolRun run{false};
     for (auto _ : state) {
         state.PauseTiming();
         b.fill();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(TextCleaner_Module::remExtraSpaces(kRows, b.column));
+        benchmark::DoNotOptimize(TextCleaner_Module::remExtraSpaces(run, kRows, b.column));
     }
     state.counters["cells"] = static_cast<double>(kRows);
 }

@@ -3,6 +3,8 @@
 // and the duplicate/unique/distinct count that the tool dialog's count pages run.
 #include <string>
 
+#include "addin/tool_run.h"
+
 namespace CountTool_Module {
 
 // ---- entries (they check, lay out the page, store the tool key and show frmMain modally)
@@ -22,7 +24,7 @@ void countSheets();
 // ---- entry counts (results in tv::state(): uniqueCount, duplicateCount, distinctCount)
 // Counts the selection's entries for the duplicate-count page (the tool dialog's layout runs it).
 void countEntries(bool uniqueMode);
-void tallyEntries(long cellCount);
+void tallyEntries(GlobalVariableAndFunctions::ToolRun& run, long cellCount);
 
 // Status texts the page shows.
 inline constexpr char16_t kSheetEmpty[] = u"Active Sheet is Empty!";

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "addin/connect.h"
-#include "addin/excel_suspend.h"
+#include "addin/tool_run.h"
 #include "addin/state.h"
 #include "counttools/count_formulas.h"
 #include "counttools/count_tool_module.h"
@@ -80,39 +80,56 @@ void countEntries(bool uniqueMode) {
     });
     onDialog([&](frmMain& d) { d.lblSelectedCells->setCaption(number(cellCount)); });
 
-    {
-        GlobalVariableAndFunctions::SuspendGuard quiet;
-        // The counted range stays selected afterwards.
-        com::tryStep([&] {
-            if (r) r->Select();
-        });
-        tallyEntries(cellCount);
-        const std::u16string found = u"\r\nFound in Selected Cells";
-        auto writeUnique = [&] { onDialog([&](frmMain& d) { d.lblUnique->setCaption(number(st.uniqueCount)); }); };
-        auto writeDuplicate = [&] {
-            onDialog([&](frmMain& d) { d.lblDuplicate->setCaption(number(st.duplicateCount)); });
-        };
-        // The figure the header names comes first.
-        if (uniqueMode) {
-            setHeader(number(st.uniqueCount) + u" Unique Entries" + found);
-            writeUnique();
-            writeDuplicate();
-        } else {
-            setHeader(number(st.duplicateCount) + u" Duplicate Entries" + found);
-            writeDuplicate();
-            writeUnique();
-        }
-        onDialog([&](frmMain& d) { d.lblDistinct->setCaption(number(st.distinctCount)); });
+    GlobalVariableAndFunctions::ToolRun run;
+    // The counted range stays selected afterwards.
+    com::tryStep([&] {
+        if (r) r->Select();
+    });
+    tallyEntries(run, cellCount);
+    if (run.failedRead()) {
+        // Figures of cells that could not be read would not be the selection's.
+        setHeader(run.result(u"", 0, 0));
+        return;
     }
+    const std::u16string found = u"\r\nFound in Selected Cells";
+    auto writeUnique = [&] { onDialog([&](frmMain& d) { d.lblUnique->setCaption(number(st.uniqueCount)); }); };
+    auto writeDuplicate = [&] { onDialog([&](frmMain& d) { d.lblDuplicate->setCaption(number(st.duplicateCount)); }); };
+    // The figure the header names comes first.
+    if (uniqueMode) {
+        setHeader(number(st.uniqueCount) + u" Unique Entries" + found);
+        writeUnique();
+        writeDuplicate();
+    } else {
+        setHeader(number(st.duplicateCount) + u" Duplicate Entries" + found);
+        writeDuplicate();
+        writeUnique();
+    }
+    onDialog([&](frmMain& d) { d.lblDistinct->setCaption(number(st.distinctCount)); });
 }
 
-void tallyEntries(long cellCount) {
+namespace {
+
+// The cells walked: the selection as far as the sheet uses it, so a selection of whole
+// columns never walks their empty rows. A failing read goes to the caller.
+std::vector<excel::RangePtr> areasToTally() {
+    std::vector<excel::RangePtr> areas;
+    auto cells = usedSelection(*xlAppOrRaise());
+    if (!cells) return areas;
+    auto a = com::must(cells->Areas());
+    const int64_t n = a->Count();
+    for (int64_t i = 1; i <= n; ++i) areas.push_back(com::must(a->Item(i)));
+    return areas;
+}
+
+}  // namespace
+
+void tallyEntries(GlobalVariableAndFunctions::ToolRun& run, long cellCount) {
     auto& st = tv::state();
     st.uniqueCount = 0;
     st.duplicateCount = 0;
     st.distinctCount = 0;
     st.stopRequested = false;
-    onDialog([](frmMain& d) { d.cmdStop->setVisible(true); });
+    run.showStop(&frmMain::cmdStop);
     struct StopHidden {
         ~StopHidden() {
             try {
@@ -127,42 +144,33 @@ void tallyEntries(long cellCount) {
     std::unordered_map<std::u16string, std::size_t> index;
     std::vector<long> counts;  // in the order the keys were first seen
 
+    // The divisor is a 32-bit sum: beyond it no percentage is shown.
     auto progress = [&](const char16_t* word) {
-        com::tryStep([&] {
-            const long long divisor = static_cast<long long>(cellCount) + keys;
-            if (divisor == 0) com::raiseError(com::errDivByZero);
-            if (divisor > 2147483647LL) com::raiseError(com::errOverflow);
-            const long pct = com::roundToLong(static_cast<double>(step) * 100.0 / static_cast<double>(divisor));
-            setHeader(word + number(pct) + u" %");
-        });
+        const long long divisor = static_cast<long long>(cellCount) + keys;
+        if (divisor > 2147483647LL) return;
+        run.progressOn(&frmMain::lblCT4to5Header, word);
+        run.progress(step, divisor);
     };
 
-    std::shared_ptr<excel::Application> app;
-    com::tryStep([&] { app = xlAppOrRaise(); });
     std::shared_ptr<excel::WorksheetFunction> wf;
-    com::tryStep([&] {
-        if (app) wf = app->WorksheetFunction();
-    });
-    // The walk covers the selection as far as the sheet uses it, so a selection of whole
-    // columns never walks their empty rows.
-    excel::RangePtr cells;
-    com::tryStep([&] {
-        if (app) cells = usedSelection(*app);
-    });
-    std::vector<excel::RangePtr> areas;
-    com::tryStep([&] {
-        if (!cells) return;
-        auto a = cells->Areas();
-        const int64_t n = a->Count();
-        for (int64_t i = 1; i <= n; ++i) areas.push_back(a->Item(i));
-    });
+    std::vector<com::Variant> blocks;
+    try {
+        wf = com::must(xlAppOrRaise()->WorksheetFunction());
+        for (const auto& area : areasToTally()) blocks.push_back(area->Value());
+    } catch (const com::Error& e) {
+        run.readFailed(e);
+        return;
+    }
 
+    // A key the host cannot trim is a cell that cannot be read.
     auto tally = [&](const com::Variant& value) {
         std::u16string key;
-        com::tryStep([&] {
-            key = entryText(value);
-            key = wf ? wf->Trim(com::Variant(key)) : excel::formula::trim(key);
-        });
+        try {
+            key = wf->Trim(com::Variant(entryText(value)));
+        } catch (const com::Error& e) {
+            run.readFailed(e);
+            return false;
+        }
         auto [it, added] = index.emplace(key, counts.size());
         if (added) {
             counts.push_back(1);
@@ -171,33 +179,31 @@ void tallyEntries(long cellCount) {
             ++counts[it->second];
         }
         ++step;
-        forms::DoEvents();
+        run.yield();
         progress(u"Analyzing...");
-        return !st.stopRequested;
+        return !run.stopped();
     };
 
     bool going = true;
-    for (const auto& area : areas) {
-        com::Variant values;
-        if (!com::tryStep([&] { values = area->Value(); })) continue;
+    for (const auto& values : blocks) {
         if (values.isArray()) {
-            for (const auto& v : values.asArray().data) {
+            for (const auto& v : values.asArray().data)
                 if (!(going = tally(v))) break;
-            }
         } else {
             going = tally(values);
         }
         if (!going) break;
     }
+    if (run.failedRead()) return;
 
     for (long j = 0; j < keys; ++j) {
         const long c = counts[static_cast<std::size_t>(j)];
         if (c > 1) st.duplicateCount += c;
         if (c == 1) ++st.distinctCount;
         ++step;
-        forms::DoEvents();
+        run.yield();
         progress(u"Counting...");
-        if (st.stopRequested) break;
+        if (run.stopped()) break;
     }
     st.uniqueCount = keys;
 }

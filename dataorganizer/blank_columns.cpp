@@ -20,16 +20,16 @@ constexpr long xlLeft = -4131;  // the shift the host takes for entire columns
 
 }  // namespace
 
-void delEmptyColumns() {
+void delEmptyColumns(GlobalVariableAndFunctions::ToolRun& run) {
     const PageOptions o = readPageOptions();
     int64_t removed = 0;
-    startStoppableRun();
-    ProgressLine progress(u"Removing...");
+    run.startStoppable();
+    run.progressOn(&frmMain::lblDOHeader1to4, u"Removing...");
     try {
         auto ws = activeWorksheet();
         auto wf = app()->WorksheetFunction();
         if (wf->CountA(ws->Cells()) == 0) {
-            finishRun(u"Active Sheet is totally Empty!");
+            run.finish(u"Active Sheet is totally Empty!");
             return;
         }
         std::vector<Span> spans;
@@ -39,7 +39,7 @@ void delEmptyColumns() {
         if (o.removeAS) {
             if (o.cleanWhiteSpaces) {
                 auto used = ws->UsedRange();
-                cleanWhiteSpaceCells(used->Cells()->Count(), used->Cells());
+                cleanWhiteSpaceCells(run, used->Cells()->Count(), used->Cells());
             }
             app()->Range(u"A1")->Select();
             // From A, also left of the used range, to its last column.
@@ -50,7 +50,7 @@ void delEmptyColumns() {
                 // Only the cells that can hold something: a whole selected column is not a
                 // million cells to look at.
                 auto cells = app()->Intersect(selection, ws->UsedRange());
-                if (cells) cleanWhiteSpaceCells(cells->Cells()->Count(), cells->Cells());
+                if (cells) cleanWhiteSpaceCells(run, cells->Cells()->Count(), cells->Cells());
             }
             // Right of the used range every column is blank already: deleting them changes
             // nothing, so each area's walk ends at the used range's last column.
@@ -70,7 +70,7 @@ void delEmptyColumns() {
         if (!spans.empty()) next = spans.front().first;
         for (const auto& span : spans) {
             for (int64_t original = span.first; original <= span.last; ++original) {
-                if (stopRequested()) break;
+                if (run.stopped()) break;
                 next = original + 1;
                 const int64_t col = original - removed;
                 excel::RangePtr column;
@@ -79,16 +79,16 @@ void delEmptyColumns() {
                     if (com::tryStep([&] { column->Delete(xlLeft); })) ++removed;
                 }
                 ++done;
-                yieldToUser();
-                progress.show(done, steps);
+                run.yield();
+                run.progress(done, steps);
             }
-            if (stopRequested()) break;
+            if (run.stopped()) break;
         }
         selectCell(ws, walkRow, next - removed);
     } catch (const com::Error&) {
         // The host refused a step the walk needs: what was deleted so far is reported.
     }
-    finishRun(walkMessage(removed));
+    run.finish(walkMessage(removed));
 }
 
 }  // namespace DataOrganizer_Module

@@ -60,11 +60,11 @@ int64_t distinctRows(const std::vector<Block>& blocks) {
 
 }  // namespace
 
-void delEntireBlankRows() {
+void delEntireBlankRows(GlobalVariableAndFunctions::ToolRun& run) {
     const PageOptions o = readPageOptions();
     int64_t removed = 0;
-    startStoppableRun();
-    ProgressLine progress(u"Removing...");
+    run.startStoppable();
+    run.progressOn(&frmMain::lblDOHeader1to4, u"Removing...");
     try {
         auto ws = activeWorksheet();
         auto wf = app()->WorksheetFunction();
@@ -79,11 +79,11 @@ void delEntireBlankRows() {
             auto entire = working->EntireRow();
             if (wf->CountA(entire) == 0) {
                 // Nothing in these rows anywhere: one deletion, no walk.
-                progress.text(u"Removing...Please Wait!");
+                run.progressText(u"Removing...Please Wait!");
                 const int64_t rows = distinctRows(blocksOf(working));
                 entire->Delete(excel::xlUp);
                 if (auto frm = frmMain::ifLoaded()) frm->cmdDO1to4Stop->setVisible(false);
-                finishRun(u"Total " + decimal(rows) + u" Entirely Blank Rows Removed!");
+                run.finish(u"Total " + decimal(rows) + u" Entirely Blank Rows Removed!");
                 return;
             }
             // The selection holds nothing, its rows do: they are walked as far as the data
@@ -94,14 +94,14 @@ void delEntireBlankRows() {
             working = app()->Intersect(working, ws->UsedRange());
         }
         if (!working) {
-            finishRun(walkMessage(0));
+            run.finish(walkMessage(0));
             return;
         }
 
         if (o.cleanWhiteSpaces) {
             // Outside the used range no cell holds spaces: those cells are not looked at.
             auto cells = app()->Intersect(working, ws->UsedRange());
-            if (cells) cleanWhiteSpaceCells(cells->Cells()->Count(), cells->Cells());
+            if (cells) cleanWhiteSpaceCells(run, cells->Cells()->Count(), cells->Cells());
         }
         if (auto frm = frmMain::ifLoaded())
             com::tryStep([&] { frm->lblDOSelCells->setCaption(decimal(working->Cells()->Count())); });
@@ -120,7 +120,7 @@ void delEntireBlankRows() {
         int64_t next = spans.empty() ? 0 : spans.front().first;
         for (const auto& span : spans) {
             for (int64_t original = span.first; original <= span.last; ++original) {
-                if (stopRequested()) break;
+                if (run.stopped()) break;
                 next = original + 1;
                 // Rows deleted above have moved this one up by as many.
                 const int64_t row = original - removed;
@@ -131,16 +131,16 @@ void delEntireBlankRows() {
                     if (com::tryStep([&] { line->Delete(excel::xlUp); })) ++removed;
                 }
                 ++done;
-                yieldToUser();
-                progress.show(done, steps);
+                run.yield();
+                run.progress(done, steps);
             }
-            if (stopRequested()) break;
+            if (run.stopped()) break;
         }
         if (!spans.empty()) selectCell(ws, next - removed, walkColumn);
     } catch (const com::Error&) {
         // The host refused a step the walk needs: what was deleted so far is reported.
     }
-    finishRun(walkMessage(removed));
+    run.finish(walkMessage(removed));
 }
 
 }  // namespace DataOrganizer_Module

@@ -7,12 +7,14 @@
 #include <unicode/utf16.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "addin/excel_suspend.h"
 #include "dataorganizer/color_cells.h"
 #include "dataorganizer/data_organizer_module.h"
 #include "dataorganizer/organizer_common.h"
+#include "dialogs/frm_main.h"
 #include "platform/com/error.h"
 #include "platform/excel/formula.h"
 
@@ -85,44 +87,39 @@ std::u16string properCase(std::u16string_view s) {
 // The per-cell walk of both workers. Only text constants are cased: numbers, dates, truth
 // values, error values and formulas keep what they hold. A cell is written only when its
 // trimmed, cased text differs from what it holds. Returns the cells walked.
-int64_t caseCells(int64_t total, const excel::RangePtr& rng, const std::function<std::u16string(std::u16string_view)>& convert) {
-    ProgressLine progress(u"Converting...");
-    int64_t done = 0;
-    std::vector<excel::RangePtr> areas;
-    com::tryStep([&] {
-        auto list = rng->Areas();
-        for (int64_t a = 1; a <= list->Count(); ++a) areas.push_back(list->Item(a));
+int64_t caseCells(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& rng,
+                  const std::function<std::u16string(std::u16string_view)>& convert) {
+    run.progressOn(&frmMain::lblDOHeader1to4, u"Converting...");
+    return run.walkCells(rng, total, [&](const GlobalVariableAndFunctions::StoredCell& sc) {
+        if (sc.formula || !sc.value.isString()) return;
+        const std::u16string text = excel::formula::trim(sc.value.asString());
+        if (text.empty()) return;  // empty, or spaces only: left as it is
+        std::u16string converted = convert(text);
+        if (converted != sc.value.asString())
+            run.write([&] { com::must(sc.cell())->Value(com::Variant(std::move(converted))); });
     });
-    for (const auto& area : areas) {
-        int64_t rows = 0, cols = 0;
-        com::tryStep([&] {
-            rows = area->RowsCount();
-            cols = area->ColumnsCount();
-        });
-        for (int64_t r = 1; r <= rows; ++r) {
-            for (int64_t c = 1; c <= cols; ++c) {
-                com::tryStep([&] {
-                    auto cell = area->Cells(r, c);
-                    if (cell->HasFormula()) return;
-                    const com::Variant value = cell->Value();
-                    if (!value.isString()) return;
-                    const std::u16string text = excel::formula::trim(value.asString());
-                    if (text.empty()) return;  // empty, or spaces only: left as it is
-                    std::u16string converted = convert(text);
-                    if (converted != value.asString()) cell->Value(com::Variant(std::move(converted)));
-                });
-                ++done;
-                if (stopRequested()) return done;
-                progress.show(done, total);
-                yieldToUser();
-            }
-        }
-    }
-    return done;
 }
 
-std::u16string stoppedMessage(int64_t done, int64_t total) {
-    return u"Stopped after " + decimal(done) + u" of " + decimal(total) + u" Cells; the other Cells are unchanged.";
+// The run's checks; the message that ends it, or nothing to go on.
+std::optional<std::u16string> checkRun(GlobalVariableAndFunctions::ToolRun& run, excel::RangePtr& working,
+                                       int64_t& total) {
+    try {
+        auto ws = std::dynamic_pointer_cast<excel::Worksheet>(com::must(app()->ActiveWorkbook())->ActiveSheet());
+        if (!ws) return u"Active Sheet is totally Empty!";
+        auto wf = com::must(app()->WorksheetFunction());
+        if (wf->CountA(ws->Cells()) == 0) return u"Active Sheet is totally Empty!";
+        auto selection = std::dynamic_pointer_cast<excel::Range>(app()->Selection());
+        if (!selection) return u"Selection is Empty!";
+        working = app()->Intersect(selection, com::must(ws->UsedRange()));
+        if (!working) return u"Selection is Empty!";
+        total = com::must(working->Cells())->Count();
+        showSelectedCount(total);
+        if (wf->CountA(working) == 0) return u"Selection is Empty!";
+    } catch (const com::Error& e) {
+        run.readFailed(e);
+        return run.result(u"", 0, 0);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -170,61 +167,40 @@ std::u16string sentenceCaseText(std::u16string_view s) {
     return out;
 }
 
-int64_t convertCaseCells(int64_t total, const excel::RangePtr& rng, short conversion) {
-    return caseCells(total, rng, [conversion](std::u16string_view t) { return convertCaseText(t, conversion); });
+int64_t convertCaseCells(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& rng,
+                         short conversion) {
+    return caseCells(run, total, rng, [conversion](std::u16string_view t) { return convertCaseText(t, conversion); });
 }
 
-int64_t sentenceCaseCells(int64_t total, const excel::RangePtr& rng) {
-    return caseCells(total, rng, [](std::u16string_view t) { return sentenceCaseText(t); });
+int64_t sentenceCaseCells(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& rng) {
+    return caseCells(run, total, rng, [](std::u16string_view t) { return sentenceCaseText(t); });
 }
 
 void changeCase(const std::u16string& code) {
-    GlobalVariableAndFunctions::SuspendGuard quiet;
-    KeepActiveCell keep;
-    try {
-        excel::WorksheetPtr ws;
-        std::shared_ptr<excel::WorksheetFunction> wf;
-        if (com::metOnError([&] {
-                ws = activeWorksheet();
-                wf = app()->WorksheetFunction();
-                return wf->CountA(ws->Cells()) == 0;
-            })) {
-            finishRun(u"Active Sheet is totally Empty!");
-            return;
-        }
-        excel::RangePtr working;
-        com::tryStep([&] { working = app()->Intersect(selectionRange(), ws->UsedRange()); });
-        int64_t total = 0;
-        com::tryStep([&] {
-            if (working) total = working->Cells()->Count();
-        });
-        if (working) showSelectedCount(total);
-        if (com::metOnError([&] { return !working || wf->CountA(working) == 0; })) {
-            finishRun(u"Selection is Empty!");
-            return;
-        }
-        startStoppableRun();
-
-        int64_t done = 0;
-        std::u16string message;
-        if (code == u"UC" || code == u"LC" || code == u"PC") {
-            const short conversion = code == u"UC" ? kUpperCase : code == u"LC" ? kLowerCase : kProperCase;
-            done = convertCaseCells(total, working, conversion);
-            message = conversion == kUpperCase   ? u"All Selected Cells are Converted to UPPER CASE!"
-                      : conversion == kLowerCase ? u"All Selected Cells are Converted to lower case!"
-                                                 : u"All Selected Cells are Converted to Proper Case!";
-        } else if (code == u"SC") {
-            done = sentenceCaseCells(total, working);
-            message = u"All Selected Cells are Converted to Sentence case!";
-        } else {
-            done = total;  // no such tool: nothing converted, nothing to say
-        }
-        if (stopRequested() && done < total) message = stoppedMessage(done, total);
-        finishRun(message);
-    } catch (const com::Error&) {
-        // The host refused a step the run needs: what was converted so far stays.
-        finishRun(u"The case could not be changed in every Cell; Undo restores the sheet as it was before.");
+    GlobalVariableAndFunctions::ToolRun run;
+    run.keepActiveCell();
+    excel::RangePtr working;
+    int64_t total = 0;
+    if (auto stop = checkRun(run, working, total)) {
+        run.finish(*stop);
+        return;
     }
+    run.startStoppable();
+    int64_t done = 0;
+    std::u16string message;
+    if (code == u"UC" || code == u"LC" || code == u"PC") {
+        const short conversion = code == u"UC" ? kUpperCase : code == u"LC" ? kLowerCase : kProperCase;
+        done = convertCaseCells(run, total, working, conversion);
+        message = conversion == kUpperCase   ? u"All Selected Cells are Converted to UPPER CASE!"
+                  : conversion == kLowerCase ? u"All Selected Cells are Converted to lower case!"
+                                             : u"All Selected Cells are Converted to Proper Case!";
+    } else if (code == u"SC") {
+        done = sentenceCaseCells(run, total, working);
+        message = u"All Selected Cells are Converted to Sentence case!";
+    } else {
+        done = total;  // no such tool: nothing converted, nothing to say
+    }
+    run.finish(run.result(message, done, total));
 }
 
 }  // namespace DataOrganizer_Module

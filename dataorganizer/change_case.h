@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "addin/tool_run.h"
 #include "platform/excel/excel.h"
 
 namespace DataOrganizer_Module {
@@ -24,11 +25,12 @@ std::u16string convertCaseText(std::u16string_view text, short conversion);
 // title-cased; every other letter lower-cased; characters that are not letters stay.
 std::u16string sentenceCaseText(std::u16string_view text);
 
-// The per-cell workers of changeCase over the working range `rng` of `total` cells, with
+// The per-cell workers of changeCase, inside its run, over the working range `rng` of `total` cells, with
 // "Converting..." progress and STOP. Only text constants are cased; a cell is written only
 // when its trimmed, cased text differs from what it holds. Return the cells walked (fewer
 // than total after a STOP).
-int64_t convertCaseCells(int64_t total, const excel::RangePtr& rng, short conversion);
-int64_t sentenceCaseCells(int64_t total, const excel::RangePtr& rng);
+int64_t convertCaseCells(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& rng,
+                         short conversion);
+int64_t sentenceCaseCells(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& rng);
 
 }  // namespace DataOrganizer_Module

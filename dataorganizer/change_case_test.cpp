@@ -187,10 +187,11 @@ TEST_F(ChangeCaseTest, StopLeavesTheRestAndSaysSo) {
 TEST_F(ChangeCaseTest, ARefusedWriteIsSkippedAndTheWalkGoesOn) {
     column(u"A1", {"a", "b", "c"});
     select(u"A1:A3");
-    // Each cell is read once and written once: the 4th Range.Value is the write of A2.
-    user.then(forms::Action::Call([&] { engine->injectFault(nullptr, "Range.Value", 4, 1004); }));
+    // The cells are read in one block, then written one by one: the 3rd Range.Value is the
+    // write of A2. The run says so instead of claiming every cell was converted.
+    user.then(forms::Action::Call([&] { engine->injectFault(nullptr, "Range.Value", 3, 1004); }));
     run(kUpper);
-    EXPECT_EQ(message(), "All Selected Cells are Converted to UPPER CASE!");
+    EXPECT_EQ(message(), "Could not change 1 of 3 Cells: Application-defined or object-defined error");
     EXPECT_EQ(texts(u"A1:A3"), (std::vector<std::string>{"A", "b", "C"}));
 }
 

@@ -19,21 +19,6 @@ namespace DataOrganizer_Module {
 
 // ---------------------------------------------------------------- shared by the runs
 
-KeepActiveCell::KeepActiveCell() {
-    com::tryStep([&] {
-        if (auto cell = app()->ActiveCell()) address_ = cell->Address();
-    });
-}
-
-KeepActiveCell::~KeepActiveCell() noexcept {
-    if (address_.empty()) return;
-    try {
-        com::tryStep([&] { app()->Range(address_)->Select(); });
-    } catch (...) {
-        // Nothing leaves the closing steps.
-    }
-}
-
 std::optional<long> wholeNumberAtLeast(std::u16string_view text, long minimum) {
     const auto number = com::parseNumber(text);
     if (!number || !std::isfinite(*number) || std::floor(*number) != *number) return std::nullopt;
@@ -60,16 +45,7 @@ void showSelectedCount(int64_t n) {
 
 namespace {
 
-constexpr char16_t kEmptySheet[] = u"Active Sheet is totally Empty!";
 constexpr char16_t kSingleColumn[] = u"Please Select Single Column!";
-
-// True when the active sheet holds nothing (or is no worksheet, or cannot be read).
-bool sheetIsEmpty(excel::WorksheetPtr& ws) {
-    return com::metOnError([&] {
-        ws = activeWorksheet();
-        return app()->WorksheetFunction()->CountA(ws->Cells()) == 0;
-    });
-}
 
 excel::RangePtr workingRange(const excel::WorksheetPtr& ws) {
     excel::RangePtr working;
@@ -102,104 +78,94 @@ ColumnCells columnCells(const excel::RangePtr& working) {
     return out;
 }
 
-// Every value of the walk, read area by area in one call each; a cell that cannot be read
-// is marked unknown (an error value, so it has no entry text).
-std::vector<com::Variant> readValues(const ColumnCells& cells, bool& complete) {
+// Every value of the walk, read area by area in one call each; a failing read goes to the
+// caller (nothing is coloured on values that could not be read).
+std::vector<com::Variant> readValues(const ColumnCells& cells) {
     std::vector<com::Variant> values;
     values.reserve(static_cast<std::size_t>(cells.count()));
-    complete = true;
     for (std::size_t a = 0; a < cells.areas.size(); ++a) {
         const auto& area = cells.areas[a];
         const int64_t rows = cells.ends[a] - (a == 0 ? 0 : cells.ends[a - 1]);
-        com::Variant block;
-        if (com::tryStep([&] { block = area->Value(); })) {
-            if (block.isArray()) {
-                const auto& arr = block.asArray();
-                for (int64_t r = 0; r < rows; ++r) values.push_back(r < arr.rows ? arr.at(r, 0) : com::Variant());
-            } else {
-                values.push_back(block);
-            }
-            continue;
-        }
-        for (int64_t r = 1; r <= rows; ++r) {
-            com::Variant v;
-            if (!com::tryStep([&] { v = area->Cells(r, 1)->Value(); })) {
-                v = com::Variant(com::CVErr::Value);
-                complete = false;
-            }
-            values.push_back(std::move(v));
+        const com::Variant block = area->Value();
+        if (block.isArray()) {
+            const auto& arr = block.asArray();
+            for (int64_t r = 0; r < rows; ++r) values.push_back(r < arr.rows ? arr.at(r, 0) : com::Variant());
+        } else {
+            values.push_back(block);
         }
     }
     return values;
 }
 
+// True when every area of the selection lies in one and the same column.
+bool oneColumn() {
+    auto areas = selectionRange()->Areas();
+    const int64_t first = areas->Item(1)->Column();
+    for (int64_t a = 1; a <= areas->Count(); ++a) {
+        auto area = areas->Item(a);
+        if (area->ColumnsCount() > 1 || area->Column() != first) return false;
+    }
+    return true;
+}
+
+const GlobalVariableAndFunctions::RunWords kColoredCells{u"Cells", u"color", u"not colored"};
+
+// Each cell's occurrence count (nothing for a cell without an entry text), counted in one
+// pass: the texts are compared literally, without regard to case, so "*", "?" and a leading
+// "<" are plain characters.
+std::vector<int64_t> occurrences(const std::vector<com::Variant>& values) {
+    std::vector<std::optional<std::u16string>> keys;
+    keys.reserve(values.size());
+    std::unordered_map<std::u16string, int64_t> counts;
+    for (const auto& v : values) {
+        keys.push_back(duplicatecleaner::entryKey(v));
+        if (keys.back()) ++counts[*keys.back()];
+    }
+    std::vector<int64_t> out;
+    out.reserve(values.size());
+    for (const auto& k : keys) out.push_back(k ? counts[*k] : 0);
+    return out;
+}
+
 // Duplicate (more than one occurrence) or unique (exactly one) colouring of one column.
 void colorByCount(bool duplicates) {
-    GlobalVariableAndFunctions::SuspendGuard quiet;
-    KeepActiveCell keep;
-    startStoppableRun();
-    const std::u16string done_message =
+    GlobalVariableAndFunctions::ToolRun run;
+    run.keepActiveCell();
+    run.startStoppable();
+    const std::u16string doneMessage =
         duplicates ? u"Duplicate Rows are colored in Your Selection" : u"Unique Rows are colored in Your Selection";
-    try {
-        excel::WorksheetPtr ws;
-        if (sheetIsEmpty(ws)) {
-            finishRun(kEmptySheet);
-            return;
-        }
-        // Every area of the selection must lie in one and the same column.
-        if (com::metOnError([&] {
-                auto areas = selectionRange()->Areas();
-                const int64_t first = areas->Item(1)->Column();
-                for (int64_t a = 1; a <= areas->Count(); ++a) {
-                    auto area = areas->Item(a);
-                    if (area->ColumnsCount() > 1 || area->Column() != first) return true;
-                }
-                return false;
-            })) {
-            finishRun(kSingleColumn);
-            return;
-        }
-        excel::RangePtr working = workingRange(ws);
-        ColumnCells cells;
-        if (working) com::tryStep([&] { cells = columnCells(working); });
-        const int64_t total = cells.count();
-        showSelectedCount(total);
-
-        // One pass counts every entry: the texts are compared literally, without regard to
-        // case, so "*", "?" and a leading "<" are plain characters.
-        bool complete = true;
-        const std::vector<com::Variant> values = readValues(cells, complete);
-        std::vector<const int64_t*> countOf(values.size(), nullptr);
-        std::unordered_map<std::u16string, int64_t> counts;
-        counts.reserve(values.size());
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            auto key = duplicatecleaner::entryKey(values[i]);
-            if (!key) continue;
-            auto& n = counts[std::move(*key)];
-            ++n;
-            countOf[i] = &n;
-        }
-
-        ProgressLine progress(u"Coloring...");
-        int64_t done = 0;
-        for (int64_t i = 1; i <= total; ++i) {
-            const int64_t* n = countOf[static_cast<std::size_t>(i - 1)];
-            // A unique count is certain only when every cell of the column could be read.
-            const bool hit = n && (duplicates ? *n > 1 : (*n == 1 && complete));
-            if (hit) com::tryStep([&] { cells.cell(i)->Interior()->ColorIndex(chosenColor()); });
-            ++done;
-            if (stopRequested()) break;
-            progress.show(done, total);
-            yieldToUser();
-        }
-        if (done < total)
-            finishRun(u"Stopped after " + decimal(done) + u" of " + decimal(total) +
-                      u" Cells; the other Cells are not colored.");
-        else
-            finishRun(done_message);
-    } catch (const com::Error&) {
-        finishRun(u"Coloring could not be finished; Undo restores the sheet as it was before.");
+    excel::WorksheetPtr ws;
+    if (auto stop = checkActiveSheet(run, ws)) {
+        run.finish(*stop);
+        return;
     }
+    if (com::metOnError([] { return !oneColumn(); })) {
+        run.finish(kSingleColumn);
+        return;
+    }
+    ColumnCells cells;
+    std::vector<int64_t> counts;
+    try {
+        if (excel::RangePtr working = workingRange(ws)) cells = columnCells(working);
+        showSelectedCount(cells.count());
+        counts = occurrences(readValues(cells));
+    } catch (const com::Error& e) {
+        run.readFailed(e);
+        run.finish(run.result(doneMessage, 0, 0, kColoredCells));
+        return;
+    }
+    const int64_t total = cells.count();
+    run.progressOn(&frmMain::lblDOHeader1to4, u"Coloring...");
+    int64_t done = 0;
+    for (int64_t i = 1; i <= total; ++i) {
+        const int64_t n = counts[static_cast<std::size_t>(i - 1)];
+        if (duplicates ? n > 1 : n == 1) run.write([&] { cells.cell(i)->Interior()->ColorIndex(chosenColor()); });
+        ++done;
+        if (run.stopped()) break;
+        run.progress(done, total);
+        run.yield();
+    }
+    run.finish(run.result(doneMessage, done, total, kColoredCells));
 }
 
 }  // namespace
@@ -207,52 +173,49 @@ void colorByCount(bool duplicates) {
 // ---------------------------------------------------------------- the three tools
 
 void colorEveryNthRow() {
-    GlobalVariableAndFunctions::SuspendGuard quiet;
-    KeepActiveCell keep;
-    startStoppableRun();
-    try {
-        excel::WorksheetPtr ws;
-        if (sheetIsEmpty(ws)) {
-            finishRun(kEmptySheet);
-            return;
-        }
-        excel::RangePtr working = workingRange(ws);
-        int64_t rows = 0;
-        com::tryStep([&] {
-            if (working) rows = working->RowsCount();
-        });
-        std::optional<long> n;
-        com::tryStep([&] { n = wholeNumberAtLeast(rowFieldText(), 1); });
-        com::tryStep([&] {
-            if (working) showSelectedCount(working->Cells()->Count());
-        });
-        if (!n) {
-            finishRun(u"Please enter a whole number of 1 or more for the Nth Row!");
-            return;
-        }
-        if (rows < *n) {
-            finishRun(u"Nth Row is bigger than total selected rows");
-            return;
-        }
-
-        ProgressLine progress(u"Coloring...");
-        const int64_t planned = (rows - 1) / *n + 1;
-        int64_t done = 0;
-        for (int64_t i = 1; i <= rows; i += *n) {
-            com::tryStep([&] { working->Rows(i)->Interior()->ColorIndex(chosenColor()); });
-            ++done;
-            if (stopRequested()) break;
-            progress.show(done, rows);
-            yieldToUser();
-        }
-        if (done < planned)
-            finishRun(u"Stopped after coloring " + decimal(done) + u" of " + decimal(planned) +
-                      u" Rows; the other Rows are not colored.");
-        else
-            finishRun(u"Every " + decimal(*n) + u" Row is colored in Your Selection");
-    } catch (const com::Error&) {
-        finishRun(u"Coloring could not be finished; Undo restores the sheet as it was before.");
+    GlobalVariableAndFunctions::ToolRun run;
+    run.keepActiveCell();
+    run.startStoppable();
+    excel::WorksheetPtr ws;
+    if (auto stop = checkActiveSheet(run, ws)) {
+        run.finish(*stop);
+        return;
     }
+    excel::RangePtr working = workingRange(ws);
+    int64_t rows = 0;
+    try {
+        if (working) {
+            rows = working->RowsCount();
+            showSelectedCount(working->Cells()->Count());
+        }
+    } catch (const com::Error& e) {
+        run.readFailed(e);
+        run.finish(run.result(u"", 0, 0, kColoredCells));
+        return;
+    }
+    std::optional<long> n;
+    com::tryStep([&] { n = wholeNumberAtLeast(rowFieldText(), 1); });
+    if (!n) {
+        run.finish(u"Please enter a whole number of 1 or more for the Nth Row!");
+        return;
+    }
+    if (rows < *n) {
+        run.finish(u"Nth Row is bigger than total selected rows");
+        return;
+    }
+
+    run.progressOn(&frmMain::lblDOHeader1to4, u"Coloring...");
+    const int64_t planned = (rows - 1) / *n + 1;
+    int64_t done = 0;
+    for (int64_t i = 1; i <= rows; i += *n) {
+        run.write([&] { working->Rows(i)->Interior()->ColorIndex(chosenColor()); });
+        ++done;
+        if (run.stopped()) break;
+        run.progress(done, rows);
+        run.yield();
+    }
+    run.finish(run.result(u"Every " + decimal(*n) + u" Row is colored in Your Selection", done, planned,
+                          {u"Rows", u"color", u"not colored"}));
 }
 
 void colorDupCells() { colorByCount(true); }

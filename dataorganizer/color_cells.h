@@ -9,20 +9,6 @@
 
 namespace DataOrganizer_Module {
 
-// Remembers the active cell when a run starts and selects it again when the run's scope ends,
-// so that the selection afterwards is that one cell. Declare it after the SuspendGuard: the
-// cell is selected before the host is resumed. Never throws.
-class KeepActiveCell {
-public:
-    KeepActiveCell();
-    ~KeepActiveCell() noexcept;
-    KeepActiveCell(const KeepActiveCell&) = delete;
-    KeepActiveCell& operator=(const KeepActiveCell&) = delete;
-
-private:
-    std::u16string address_;
-};
-
 // The page's row field as a whole number of at least `minimum` ("3", " 4 ", "2.0"); nothing
 // for a fraction, a text that is no number, a smaller number or one beyond 32 bits.
 std::optional<long> wholeNumberAtLeast(std::u16string_view text, long minimum);

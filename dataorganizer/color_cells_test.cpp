@@ -111,7 +111,7 @@ TEST_F(ColorCellsTest, StopAfterSomeRowsSaysSo) {
     user.atDoEvents(1, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
     run(kNth);
     EXPECT_EQ(colors(u"A1:A6"), (std::vector<long>{6, kNone, 6, kNone, kNone, kNone}));
-    EXPECT_EQ(message(), "Stopped after coloring 2 of 5 Rows; the other Rows are not colored.");
+    EXPECT_EQ(message(), "Stopped after 2 of 5 Rows; the other Rows are not colored.");
 }
 
 TEST_F(ColorCellsTest, AnEmptySheetAndASelectionOutsideTheData) {
@@ -188,22 +188,17 @@ TEST_F(ColorCellsTest, AColorClickedDuringTheRunAndAStop) {
     EXPECT_EQ(message(), "Stopped after 4 of 5 Cells; the other Cells are not colored.");
 }
 
-TEST_F(ColorCellsTest, ACellThatCannotBeReadIsNotColoredNorCountedOnAsUnique) {
+TEST_F(ColorCellsTest, ACellThatCannotBeReadColorsNothingAndSaysSo) {
     column(u"A1", {"x", "x", "x", "z"});
-    // The first Range.Value reads the whole column, the second the first cell on its own
-    // (a fault that fires ends the call before the next one is counted down).
-    auto unreadable = [&] {
-        engine->injectFault(nullptr, "Range.Value", 1, 1004);
-        engine->injectFault(nullptr, "Range.Value", 1, 1004);
-    };
-    select(u"A1:A4");
-    run(kDup, {forms::Action::Call(unreadable)});
-    EXPECT_EQ(colors(u"A1:A4"), (std::vector<long>{kNone, 6, 6, kNone}));
-
-    ws()->Cells()->Interior()->ColorIndex(kNone);
-    select(u"A1:A4");
-    run(kUnq, {forms::Action::Call(unreadable)});
-    EXPECT_EQ(colors(u"A1:A4"), (std::vector<long>(4, kNone)));
+    // The first Range.Value reads the whole column: nothing is judged on values that could not
+    // be read, for duplicates and uniques alike.
+    auto unreadable = [&] { engine->injectFault(nullptr, "Range.Value", 1, 1004); };
+    for (const auto* tool : {kDup, kUnq}) {
+        select(u"A1:A4");
+        run(tool, {forms::Action::Call(unreadable)});
+        EXPECT_EQ(colors(u"A1:A4"), (std::vector<long>(4, kNone)));
+        EXPECT_EQ(message(), "Could not read the Cells: Application-defined or object-defined error; nothing was changed.");
+    }
 }
 
 TEST_F(ColorCellsTest, UndoTakesTheColorsAway) {

@@ -106,10 +106,15 @@ constexpr int64_t kChunkRows = 4096;
 
 }  // namespace
 
-int64_t cleanWhiteSpaceCells(int64_t total, const excel::RangePtr& cells) {
+int64_t cleanWhiteSpaceCells(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells) {
     int64_t counter = 0;
     if (!cells) return 0;
-    ProgressLine progress(u"Analyzing...");
+    run.progressOn(&frmMain::lblDOHeader1to4, u"Analyzing...");
+    // The calling worker's own progress word comes back when the cleaning ends.
+    struct Back {
+        GlobalVariableAndFunctions::ToolRun& run;
+        ~Back() { run.progressOn(&frmMain::lblDOHeader1to4, u"Removing..."); }
+    } back{run};
     excel::WorksheetPtr ws;
     com::tryStep([&] { ws = cells->Worksheet(); });
     if (!ws) return 0;
@@ -131,15 +136,15 @@ int64_t cleanWhiteSpaceCells(int64_t total, const excel::RangePtr& cells) {
                     // Only a constant of nothing but spaces is emptied: a formula keeps its
                     // formula whatever it shows, and every other character keeps the cell.
                     if (read && onlySpaces(values.at(r, c))) {
-                        com::tryStep([&] {
+                        run.write([&] {
                             auto cell = ws->Cells()->Cells(top + r, b.c1 + c);
                             if (!cell->HasFormula()) cell->Value(com::Variant(std::u16string()));
                         });
                     }
                     ++counter;
-                    if (stopRequested()) return counter;
-                    progress.show(counter, total);
-                    yieldToUser();
+                    if (run.stopped()) return counter;
+                    run.progress(counter, total);
+                    run.yield();
                 }
             }
         }
@@ -172,43 +177,44 @@ bool activeSheetHoldsNothing() {
 void removeEmptyRows() {
     const PageOptions o = readPageOptions();
     if (activeSheetHoldsNothing()) {
-        finishRun(u"Active Sheet is Empty!");
+        GlobalVariableAndFunctions::ToolRun unsuspended(false);
+        unsuspended.finish(u"Active Sheet is Empty!");
         return;
     }
-    GlobalVariableAndFunctions::SuspendGuard quiet;
+    GlobalVariableAndFunctions::ToolRun run;
     const std::u16string address = activeAddress();
     if (o.delEntireIfBlank)
-        delEntireBlankRows();
+        delEntireBlankRows(run);
     else if (o.delEmptyCells)
-        delEmptyCellsShift(excel::xlUp);
+        delEmptyCellsShift(run, excel::xlUp);
     else if (o.delEntire)
-        delRowsWithEmptyCell();
+        delRowsWithEmptyCell(run);
     else
-        finishRun(u"Total  0  Entirely Blank Rows Removed!");
+        run.finish(u"Total  0  Entirely Blank Rows Removed!");
     activateAddress(address);
 }
 
 void removeEmptyCols() {
     const PageOptions o = readPageOptions();
-    GlobalVariableAndFunctions::SuspendGuard quiet;
+    GlobalVariableAndFunctions::ToolRun run;
     const std::u16string address = activeAddress();
     if (o.delEntireIfBlank)
-        delEmptyColumns();
+        delEmptyColumns(run);
     else if (o.delEmptyCells)
-        delEmptyCellsShift(excel::xlToLeft);
+        delEmptyCellsShift(run, excel::xlToLeft);
     else
-        finishRun(u"Total  0  Empty Columns Removed!");
+        run.finish(u"Total  0  Empty Columns Removed!");
     activateAddress(address);
 }
 
 void removeEmptySheets() {
-    GlobalVariableAndFunctions::SuspendGuard quiet;
-    delEmptySheets();
+    GlobalVariableAndFunctions::ToolRun run;
+    delEmptySheets(run);
 }
 
 void removeAllObjects() {
-    GlobalVariableAndFunctions::SuspendGuard quiet;
-    delObjects();
+    GlobalVariableAndFunctions::ToolRun run;
+    delObjects(run);
 }
 
 }  // namespace DataOrganizer_Module

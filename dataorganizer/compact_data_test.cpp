@@ -15,11 +15,12 @@ protected:
         f->frmDO1to4->setVisible(true);
         f->Show(forms::vbModeless);
     }
+    GlobalVariableAndFunctions::ToolRun run{false};
 };
 
 TEST_F(CleanerTest, OnlyConstantsOfSpacesAreEmptied) {
     put(u"A1", {{"   "}, {" a "}, {"\t"}, {"=\"\""}, {"=\"  \""}, {"=NA()"}, {"\u00a0"}, {""}, {"x"}});
-    const int64_t walked = DataOrganizer_Module::cleanWhiteSpaceCells(9, ws()->Range(u"A1:A9"));
+    const int64_t walked = DataOrganizer_Module::cleanWhiteSpaceCells(run, 9, ws()->Range(u"A1:A9"));
     EXPECT_EQ(walked, 9);
     EXPECT_EQ(texts(u"A1:A3"), (std::vector<std::string>{"", " a ", "\t"}));
     for (const char16_t* formula : {u"A4", u"A5", u"A6"}) EXPECT_TRUE(ws()->Range(formula)->HasFormula());
@@ -29,10 +30,10 @@ TEST_F(CleanerTest, OnlyConstantsOfSpacesAreEmptied) {
 
 TEST_F(CleanerTest, ProgressRoundsHalvesToEven) {
     showPage();
-    DataOrganizer_Module::cleanWhiteSpaceCells(3, ws()->Range(u"A1:C1"));
+    DataOrganizer_Module::cleanWhiteSpaceCells(run, 3, ws()->Range(u"A1:C1"));
     EXPECT_EQ(progress.lines, (std::vector<std::string>{"Analyzing...33 %", "Analyzing...67 %", "Analyzing...100 %"}));
     progress.lines.clear();
-    DataOrganizer_Module::cleanWhiteSpaceCells(8, ws()->Range(u"A1:A8"));
+    DataOrganizer_Module::cleanWhiteSpaceCells(run, 8, ws()->Range(u"A1:A8"));
     EXPECT_EQ(progress.lines.front(), "Analyzing...12 %");  // 12.5 goes to the even 12
     EXPECT_EQ(progress.lines[2], "Analyzing...38 %");       // 37.5 goes to 38
 }
@@ -41,8 +42,8 @@ TEST_F(CleanerTest, AreasAreWalkedInTheirOrderAndStopLeavesAtOnce) {
     put(u"A1", {{" ", " "}, {" ", " "}});
     showPage();
     user.atDoEvents(2, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
-    DataOrganizer_Module::startStoppableRun();
-    const int64_t walked = DataOrganizer_Module::cleanWhiteSpaceCells(3, ws()->Range(u"B2,A1:B1"));
+    run.startStoppable();
+    const int64_t walked = DataOrganizer_Module::cleanWhiteSpaceCells(run, 3, ws()->Range(u"B2,A1:B1"));
     EXPECT_EQ(walked, 3);  // B2, A1, then STOP seen after B1
     EXPECT_EQ(texts(u"A1:B2"), (std::vector<std::string>{"", "", " ", ""}));
 }

@@ -4,7 +4,7 @@
 // callDataOrganizer lays out frmMain's confirmation page for one of twelve action strings,
 // stores the tool key in dataOrganizerAction and shows the dialog. YES then calls one of the
 // dispatchers below. The four compact-data dispatchers bracket their worker with the host
-// suspended (SuspendGuard) and read the page's options once, before the worker runs.
+// suspended (the shell's ToolRun) and read the page's options once, before the worker runs.
 //
 // Every worker ends the same way on every path, a failure of the host included: the dialog
 // unloaded, the result shown in frmAlert without waiting ("Total  0 ..." when nothing was
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "addin/tool_run.h"
 #include "platform/excel/excel.h"
 
 namespace DataOrganizer_Module {
@@ -33,12 +34,13 @@ void transposeColToTable();               // "DataOrganizer12"
 // Empties the constants of `cells` that hold nothing but spaces (U+0020); formulas, error
 // values and every other text stay. "Analyzing..." progress over `total`, STOP honoured.
 // Returns the number of cells walked.
-int64_t cleanWhiteSpaceCells(int64_t total, const excel::RangePtr& cells);
-void delEntireBlankRows();
-void delEmptyCellsShift(long shift);  // excel::xlUp or excel::xlToLeft
-void delRowsWithEmptyCell();
-void delEmptyColumns();
-void delEmptySheets();
-void delObjects();
+// Each works inside the run its dispatcher made (the host suspended, progress, STOP).
+int64_t cleanWhiteSpaceCells(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells);
+void delEntireBlankRows(GlobalVariableAndFunctions::ToolRun& run);
+void delEmptyCellsShift(GlobalVariableAndFunctions::ToolRun& run, long shift);  // excel::xlUp or excel::xlToLeft
+void delRowsWithEmptyCell(GlobalVariableAndFunctions::ToolRun& run);
+void delEmptyColumns(GlobalVariableAndFunctions::ToolRun& run);
+void delEmptySheets(GlobalVariableAndFunctions::ToolRun& run);
+void delObjects(GlobalVariableAndFunctions::ToolRun& run);
 
 }  // namespace DataOrganizer_Module

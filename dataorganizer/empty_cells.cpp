@@ -48,22 +48,22 @@ std::vector<int64_t> emptyRows(const excel::RangePtr& column) {
     return rows;
 }
 
-void removeAtEmptyCells(Cut cut) {
+void removeAtEmptyCells(GlobalVariableAndFunctions::ToolRun& run, Cut cut) {
     const PageOptions o = readPageOptions();
     int64_t removed = 0;
-    startStoppableRun();
-    ProgressLine progress(u"Removing...");
+    run.startStoppable();
+    run.progressOn(&frmMain::lblDOHeader1to4, u"Removing...");
     try {
         auto ws = activeWorksheet();
         auto wf = app()->WorksheetFunction();
         if (wf->CountA(ws->Cells()) == 0) {
-            finishRun(u"Active Sheet is totally Empty!");
+            run.finish(u"Active Sheet is totally Empty!");
             return;
         }
         excel::RangePtr selection = selectionRange();
         // One column, one area: a walk down one column never reaches beyond the selection.
         if (selection->Areas()->Count() > 1 || selection->ColumnsCount() > 1) {
-            finishRun(u"Please Select Single Column!");
+            run.finish(u"Please Select Single Column!");
             return;
         }
         // The column down to the used range's last row: below it every cell is empty already
@@ -71,25 +71,25 @@ void removeAtEmptyCells(Cut cut) {
         const Block used = usedBlock(ws);
         excel::RangePtr working = app()->Intersect(selection, rowsUpTo(ws, used.r2));
         if (!working) {
-            finishRun(walkMessage(cut, 0));
+            run.finish(walkMessage(cut, 0));
             return;
         }
 
         if (wf->CountA(working) == 0) {
-            progress.text(u"Removing...Please Wait!");
+            run.progressText(u"Removing...Please Wait!");
             const int64_t rows = working->RowsCount();
             if (cut == Cut::EntireRow)
                 working->EntireRow()->Delete(excel::xlUp);
             else
                 working->Delete(cut == Cut::ShiftUp ? excel::xlUp : excel::xlToLeft);
             if (auto frm = frmMain::ifLoaded()) frm->cmdDO1to4Stop->setVisible(false);
-            finishRun(oneCallMessage(cut, rows));
+            run.finish(oneCallMessage(cut, rows));
             return;
         }
         // The column holds data: only its part inside the used range is walked.
         working = app()->Intersect(working, ws->UsedRange());
 
-        if (o.cleanWhiteSpaces) cleanWhiteSpaceCells(working->Cells()->Count(), working->Cells());
+        if (o.cleanWhiteSpaces) cleanWhiteSpaceCells(run, working->Cells()->Count(), working->Cells());
         if (auto frm = frmMain::ifLoaded())
             com::tryStep([&] { frm->lblDOSelCells->setCaption(decimal(working->Cells()->Count())); });
 
@@ -101,7 +101,7 @@ void removeAtEmptyCells(Cut cut) {
         // The walk starts on the column's first cell and ends on the last cell it deleted.
         int64_t at = working->Row();
         for (int64_t original : empties) {
-            if (stopRequested()) break;
+            if (run.stopped()) break;
             // Deleting upwards moves the later empty cells up by one each time; to the left,
             // the rows stay where they are.
             const int64_t row = cut == Cut::ShiftLeft ? original : original - removed;
@@ -118,20 +118,22 @@ void removeAtEmptyCells(Cut cut) {
                 if (deleted) ++removed;
             }
             ++done;
-            yieldToUser();
-            progress.show(done, total);
+            run.yield();
+            run.progress(done, total);
         }
         selectCell(ws, at, column);
     } catch (const com::Error&) {
         // The host refused a step the walk needs: what was deleted so far is reported.
     }
-    finishRun(walkMessage(cut, removed));
+    run.finish(walkMessage(cut, removed));
 }
 
 }  // namespace
 
-void delEmptyCellsShift(long shift) { removeAtEmptyCells(shift == excel::xlToLeft ? Cut::ShiftLeft : Cut::ShiftUp); }
+void delEmptyCellsShift(GlobalVariableAndFunctions::ToolRun& run, long shift) {
+    removeAtEmptyCells(run, shift == excel::xlToLeft ? Cut::ShiftLeft : Cut::ShiftUp);
+}
 
-void delRowsWithEmptyCell() { removeAtEmptyCells(Cut::EntireRow); }
+void delRowsWithEmptyCell(GlobalVariableAndFunctions::ToolRun& run) { removeAtEmptyCells(run, Cut::EntireRow); }
 
 }  // namespace DataOrganizer_Module

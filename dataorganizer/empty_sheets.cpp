@@ -30,13 +30,13 @@ bool sheetIsEmpty(const excel::WorksheetPtr& ws) {
 
 }  // namespace
 
-void delEmptySheets() {
+void delEmptySheets(GlobalVariableAndFunctions::ToolRun& run) {
     const PageOptions o = readPageOptions();
     const bool allBooks = o.delEmptyCells;
     const bool hiddenToo = o.cleanWhiteSpaces;  // " Remove Hidden Empty Sheets!" on this page
     int64_t removed = 0;
-    startStoppableRun();
-    ProgressLine progress(u"");
+    run.startStoppable();
+    run.progressOn(&frmMain::lblDOHeader1to4, u"");
     try {
         std::vector<excel::WorkbookPtr> books;
         if (allBooks) {
@@ -63,7 +63,7 @@ void delEmptySheets() {
             int64_t left = total;  // the workbook's own worksheets still there
             int64_t counter = 0;
             for (const auto& ws : sheets) {
-                if (stopRequested()) {
+                if (run.stopped()) {
                     stopped = true;
                     break;
                 }
@@ -79,18 +79,18 @@ void delEmptySheets() {
                     }
                 }
                 ++counter;
-                yieldToUser();
+                run.yield();
                 if (allBooks)
-                    progress.text(u"Removing from " + bookName + u"...\r\n" + decimal(percent(counter, total)) + u" %");
+                    run.progressText(u"Removing from " + bookName + u"...\r\n" + decimal(percent(counter, total)) + u" %");
                 else
-                    progress.text(u"Removing..." + decimal(percent(counter, total)) + u" %");
+                    run.progressText(u"Removing..." + decimal(percent(counter, total)) + u" %");
             }
-            if (stopRequested()) stopped = true;
+            if (run.stopped()) stopped = true;
         }
     } catch (const com::Error&) {
         // What was deleted so far is reported.
     }
-    finishRun(u"Total  " + decimal(removed) +
+    run.finish(u"Total  " + decimal(removed) +
               (allBooks ? u"  Empty Sheets Removed from All Open Workbook!" : u"  Empty Sheets Removed from Active Workbook!"));
 }
 

@@ -42,14 +42,14 @@ int64_t removeKinds(const excel::WorksheetPtr& ws, const Kinds& k) {
 
 }  // namespace
 
-void delObjects() {
+void delObjects(GlobalVariableAndFunctions::ToolRun& run) {
     const PageOptions o = readPageOptions();
     // On this page the check boxes name the kinds: comments, embedded pictures, charts.
     const Kinds kinds{o.cleanWhiteSpaces, o.removeAS, o.chartObject};
     const bool allSheets = o.delEmptyCells;
     int64_t removed = 0;
-    startStoppableRun();
-    ProgressLine progress(u"Removing...");
+    run.startStoppable();
+    run.progressOn(&frmMain::lblDOHeader1to4, u"Removing...");
     try {
         auto book = app()->ActiveWorkbook();
         if (allSheets) {
@@ -61,21 +61,21 @@ void delObjects() {
             const int64_t total = static_cast<int64_t>(sheets.size());
             int64_t counter = 0;
             for (const auto& ws : sheets) {
-                if (stopRequested()) break;
+                if (run.stopped()) break;
                 removed += removeKinds(ws, kinds);
                 ++counter;
-                yieldToUser();
-                progress.show(counter, total);
+                run.yield();
+                run.progress(counter, total);
             }
         } else {
-            progress.text(u"Removing...All Drawing Objects");
+            run.progressText(u"Removing...All Drawing Objects");
             // An active chart sheet is no worksheet: nothing to remove there.
             if (auto ws = std::dynamic_pointer_cast<excel::Worksheet>(book->ActiveSheet())) removed += removeKinds(ws, kinds);
         }
     } catch (const com::Error&) {
         // What was removed so far is reported.
     }
-    finishRun(u"Total  " + decimal(removed) +
+    run.finish(u"Total  " + decimal(removed) +
               (allSheets ? u"  Objects Removed from All Sheets!" : u"  Objects Removed from Active Sheet!"));
 }
 

@@ -36,33 +36,16 @@ long percent(int64_t done, int64_t total) {
     return com::roundToLong(static_cast<double>(done) * 100.0 / static_cast<double>(total));
 }
 
-void ProgressLine::show(int64_t done, int64_t total) { text(word_ + decimal(percent(done, total)) + u" %"); }
-
-void ProgressLine::text(const std::u16string& t) {
-    if (t == last_) return;
-    last_ = t;
-    if (auto frm = frmMain::ifLoaded()) frm->lblDOHeader1to4->setCaption(t);
-}
-
-void finishRun(const std::u16string& message) {
+std::optional<std::u16string> checkActiveSheet(GlobalVariableAndFunctions::ToolRun& run, excel::WorksheetPtr& ws) {
     try {
-        frmMain::unload();
-    } catch (const std::exception&) {
-        // A dialog that cannot be unloaded still lets the result be shown.
+        ws = std::dynamic_pointer_cast<excel::Worksheet>(com::must(app()->ActiveWorkbook())->ActiveSheet());
+        if (!ws) return u"Active Sheet is totally Empty!";
+        if (com::must(app()->WorksheetFunction())->CountA(ws->Cells()) == 0) return u"Active Sheet is totally Empty!";
+    } catch (const com::Error& e) {
+        run.readFailed(e);
+        return run.result(u"", 0, 0);
     }
-    try {
-        showAlert(message, false);
-    } catch (const com::Error&) {
-    }
+    return std::nullopt;
 }
-
-void startStoppableRun() {
-    tv::state().stopRequested = false;
-    if (auto frm = frmMain::ifLoaded()) frm->cmdDO1to4Stop->setVisible(true);
-}
-
-bool stopRequested() { return tv::state().stopRequested; }
-
-void yieldToUser() { forms::DoEvents(); }
 
 }  // namespace DataOrganizer_Module

@@ -1,11 +1,13 @@
 #pragma once
-// What the data organizer's workers share: reaching the host, the selection, the progress
-// line and the closing report.
-#include "addin/undo_redo.h"
+// What the data organizer's workers share: reaching the host and the selection. Progress,
+// STOP and the closing report are the shell's run frame (addin/tool_run.h).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "addin/tool_run.h"
+#include "addin/undo_redo.h"
 #include "platform/excel/excel.h"
 
 namespace DataOrganizer_Module {
@@ -21,28 +23,10 @@ std::u16string decimal(int64_t n);
 // done * 100 / total as a whole number, halves to the even neighbour; 0 for no total.
 long percent(int64_t done, int64_t total);
 
-// Writes word + percentage + " %" on frmMain's lblDOHeader1to4 when the text changes
-// (never creates the dialog).
-class ProgressLine {
-public:
-    explicit ProgressLine(std::u16string word) : word_(std::move(word)) {}
-    void show(int64_t done, int64_t total);
-    void text(const std::u16string& t);  // a fixed text
-
-private:
-    std::u16string word_;
-    std::u16string last_;
-};
-
-// The closing steps of every worker: frmMain unloaded, the message shown without waiting.
-// Never throws.
-void finishRun(const std::u16string& message);
-
-// Clears the stop flag and shows the confirmation page's STOP (when the dialog is loaded).
-void startStoppableRun();
-bool stopRequested();
-// Lets pending window messages through (a STOP click).
-void yieldToUser();
+// The check that opens most runs: "Active Sheet is totally Empty!" when the active sheet is no
+// worksheet or holds nothing; the run's read-failure message when the host cannot say; else
+// nothing, with ws set.
+std::optional<std::u16string> checkActiveSheet(GlobalVariableAndFunctions::ToolRun& run, excel::WorksheetPtr& ws);
 
 using GlobalVariableAndFunctions::isSnapshotSheet;
 

@@ -40,21 +40,18 @@ private:
 }  // namespace
 
 void transposeColToTable() {
-    GlobalVariableAndFunctions::SuspendGuard quiet;
-    KeepActiveCell keep;
-    startStoppableRun();
+    GlobalVariableAndFunctions::ToolRun run;
+    run.keepActiveCell();
+    run.startStoppable();
     try {
         auto a = app();
         excel::WorksheetPtr ws;
-        if (com::metOnError([&] {
-                ws = activeWorksheet();
-                return a->WorksheetFunction()->CountA(ws->Cells()) == 0;
-            })) {
-            finishRun(u"Active Sheet is totally Empty!");
+        if (auto stop = checkActiveSheet(run, ws)) {
+            run.finish(*stop);
             return;
         }
         if (com::metOnError([&] { return selectionRange()->ColumnsCount() > 1; })) {
-            finishRun(u"Please Select Single Column!");
+            run.finish(u"Please Select Single Column!");
             return;
         }
         int64_t usedCells = 0;
@@ -62,12 +59,12 @@ void transposeColToTable() {
         com::tryStep([&] { usedCells = ws->UsedRange()->Count(); });
         com::tryStep([&] { working = a->Intersect(selectionRange(), ws->UsedRange()); });
         if (com::metOnError([&] { return !working || a->WorksheetFunction()->CountA(working) == 0; })) {
-            finishRun(u"Selection is Empty!");
+            run.finish(u"Selection is Empty!");
             return;
         }
         // The blocks are copied from one piece of column.
         if (com::metOnError([&] { return working->Areas()->Count() > 1; })) {
-            finishRun(u"Please Select Single Column!");
+            run.finish(u"Please Select Single Column!");
             return;
         }
         const int64_t rows = working->RowsCount();
@@ -79,11 +76,11 @@ void transposeColToTable() {
         std::optional<long> n;
         com::tryStep([&] { n = wholeNumberAtLeast(rowFieldText(), 2); });
         if (!n) {
-            finishRun(u"Please enter a whole number of 2 or more for the Rows!");
+            run.finish(u"Please enter a whole number of 2 or more for the Rows!");
             return;
         }
         if (rows < 2) {
-            finishRun(u"Please Select at least two Cells of the Column to Transpose!");
+            run.finish(u"Please Select at least two Cells of the Column to Transpose!");
             return;
         }
 
@@ -92,16 +89,16 @@ void transposeColToTable() {
         const int64_t width = std::min<int64_t>(*n, rows);
         const int64_t blocks = (rows - 1) / *n + 1;
         if (column + width > excel::formula::kMaxCols) {
-            finishRun(u"There are not enough Columns right of the Column to Transpose it!");
+            run.finish(u"There are not enough Columns right of the Column to Transpose it!");
             return;
         }
         TableArea table(ws->Range(ws->Cells()->Cells(top + 1, column + 1), ws->Cells()->Cells(top + blocks, column + width)));
         if (a->WorksheetFunction()->CountA(table.range()) > 0) {
-            finishRun(u"The Cells right of the Column hold data! Clear them, or move the Column, to Transpose it.");
+            run.finish(u"The Cells right of the Column hold data! Clear them, or move the Column, to Transpose it.");
             return;
         }
 
-        ProgressLine progress(u"Transposing...");
+        run.progressOn(&frmMain::lblDOHeader1to4, u"Transposing...");
         bool stopped = false;
         try {
             int64_t k = 0;
@@ -111,12 +108,12 @@ void transposeColToTable() {
                 ws->Cells()->Cells(top + 1 + k, column + 1)->PasteSpecial(excel::xlPasteAll, excel::xlPasteSpecialOperationNone,
                                                                         false, true);
                 a->CutCopyMode(0);
-                if (stopRequested()) {
+                if (run.stopped()) {
                     stopped = i + *n <= rows;  // a STOP after the last block changes nothing
                     break;
                 }
-                progress.show(i, rows);
-                yieldToUser();
+                run.progress(i, rows);
+                run.yield();
             }
             if (!stopped) {
                 if (wholeColumn)
@@ -127,17 +124,17 @@ void transposeColToTable() {
         } catch (const com::Error&) {
             com::tryStep([&] { a->CutCopyMode(0); });
             table.takeAway();
-            finishRun(kKeptFailed);
+            run.finish(kKeptFailed);
             return;
         }
         if (stopped) {
             table.takeAway();
-            finishRun(kKeptStopped);
+            run.finish(kKeptStopped);
             return;
         }
-        finishRun(u"Selected Rows are Transposed into Columns!");
+        run.finish(u"Selected Rows are Transposed into Columns!");
     } catch (const com::Error&) {
-        finishRun(kKeptFailed);
+        run.finish(kKeptFailed);
     }
 }
 

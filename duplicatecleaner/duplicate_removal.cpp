@@ -4,13 +4,15 @@
 // Each column is read once and its entries counted into a hash map (entry_text.h); the
 // counts follow every removal, so a run costs one pass over the column instead of a COUNTIF
 // over the whole range for every cell, with the result the live count would give.
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "addin/connect.h"
-#include "addin/excel_suspend.h"
+#include "addin/tool_run.h"
 #include "addin/state.h"
 #include "dialogs/frm_alert.h"
 #include "dialogs/frm_main.h"
@@ -31,53 +33,44 @@ std::shared_ptr<excel::Application> app() { return xlAppOrRaise(); }
 
 std::u16string decimal(int64_t n) { return com::fromUtf8(std::to_string(n)); }
 
-void showModeless(const std::u16string& message) {
-    com::tryStep([&] { showAlert(message, false); });
-}
+using GlobalVariableAndFunctions::RunWords;
+using GlobalVariableAndFunctions::ToolRun;
 
-// Ends a run early: the dialog goes, then the message.
-void refuse(const char16_t* message) {
-    frmMain::unload();
-    showModeless(message);
-}
+const RunWords kRemovedEntries{u"Entries", u"remove", u"unchanged"};
+const RunWords kClearedEntries{u"Entries", u"clear", u"unchanged"};
 
-// The active sheet when it is a worksheet holding anything; else nullptr.
-excel::WorksheetPtr nonEmptyActiveSheet() {
+// What the opening checks found.
+struct Checked {
     excel::WorksheetPtr ws;
-    const bool empty = com::metOnError([&] {
-        auto book = app()->ActiveWorkbook();
-        if (!book) com::raiseError(com::errObjectRequired);
-        ws = std::dynamic_pointer_cast<excel::Worksheet>(book->ActiveSheet());
-        if (!ws) com::raiseError(com::errTypeMismatch);
-        return app()->WorksheetFunction()->CountA(ws->Cells()) == 0;
-    });
-    return empty ? nullptr : ws;
+    excel::RangePtr selection;
+};
+
+// The opening checks: a worksheet that holds something, and a selection of one rectangle of
+// exactly `columns` columns (at most one when columns is 1; a selection of several areas is
+// refused, its Columns.Count speaks only of the first). The message that ends the run, or
+// nothing to go on; a read the host refuses is said as such.
+std::optional<std::u16string> check(ToolRun& run, int64_t columns, const char16_t* columnMessage, Checked& c) {
+    try {
+        c.ws = std::dynamic_pointer_cast<excel::Worksheet>(com::must(app()->ActiveWorkbook())->ActiveSheet());
+        if (!c.ws) return u"Active Sheet is totally Empty!";
+        if (com::must(app()->WorksheetFunction())->CountA(c.ws->Cells()) == 0) return u"Active Sheet is totally Empty!";
+        c.selection = std::dynamic_pointer_cast<excel::Range>(app()->Selection());
+        if (!c.selection || c.selection->Areas()->Count() != 1) return columnMessage;
+        const int64_t n = c.selection->ColumnsCount();
+        if (columns == 1 ? n > 1 : n != columns) return columnMessage;
+    } catch (const com::Error& e) {
+        run.readFailed(e);
+        return run.result(u"", 0, 0, kRemovedEntries);
+    }
+    return std::nullopt;
 }
 
-// The selection when it is one rectangle of exactly `columns` columns (at most one when
-// columns is 1); else nullptr. A selection of several areas is refused: its Columns.Count
-// speaks only of the first area.
-excel::RangePtr columnSelection(int64_t columns) {
-    excel::RangePtr sel;
-    const bool bad = com::metOnError([&] {
-        sel = std::dynamic_pointer_cast<excel::Range>(app()->Selection());
-        if (!sel) return true;
-        if (sel->Areas()->Count() != 1) return true;
-        const int64_t n = sel->ColumnsCount();
-        return columns == 1 ? n > 1 : n != columns;
-    });
-    return bad ? nullptr : sel;
-}
-
-// The values of a one-column range from its top, one per row.
+// The values of a one-column range from its top, one per row; a failing read goes to the
+// caller (nothing is judged on values that could not be read).
 std::vector<com::Variant> columnValues(const excel::RangePtr& column, int64_t rows) {
     std::vector<com::Variant> out;
     if (!column || rows <= 0) return out;
-    com::Variant v;
-    if (!com::tryStep([&] { v = column->Value(); })) {
-        out.assign(static_cast<std::size_t>(rows), com::Variant());  // nothing readable, nothing judged
-        return out;
-    }
+    const com::Variant v = column->Value();
     if (v.isArray()) {
         const auto& a = v.asArray();
         out.reserve(static_cast<std::size_t>(a.rows));
@@ -89,57 +82,11 @@ std::vector<com::Variant> columnValues(const excel::RangePtr& column, int64_t ro
     return out;
 }
 
-// Writes "Removing...N %" when the percentage changes (halves to the even neighbour).
-class ProgressText {
-public:
-    explicit ProgressText(forms::Label* label) : label_(label) {}
-    void show(int64_t done, int64_t of) {
-        if (!label_ || of <= 0) return;
-        long pct = 0;
-        if (!com::tryStep([&] { pct = com::roundToLong(static_cast<double>(done) * 100.0 / static_cast<double>(of)); }))
-            return;
-        if (pct == last_) return;
-        last_ = pct;
-        com::tryStep([&] { label_->setCaption(u"Removing..." + decimal(pct) + u" %"); });
-    }
-
-private:
-    forms::Label* label_;
-    long last_ = -1;
-};
-
-// Removals that the sheet refused, for the result message.
-struct Refusals {
-    int64_t attempted = 0;
-    int64_t failed = 0;
-    std::u16string reason;
-    void note(const com::Error& e) {
-        ++failed;
-        if (reason.empty())
-            reason = e.description().empty() ? com::defaultDescription(e.number()) : e.description();
-    }
-    std::u16string message(const char16_t* verb) const {
-        return u"Could not " + std::u16string(verb) + u" " + decimal(failed) + u" of " + decimal(attempted) +
-               u" Entries: " + reason;
-    }
-};
-
 // The page as a run starts: no cells counted yet, STOP shown; the stop flag down.
-void startRun(const std::shared_ptr<frmMain>& frm) {
-    if (frm) {
-        frm->lblDOSelCells->setCaption(u"0");
-        frm->cmdDO1to4Stop->setVisible(true);
-    }
-    tv::state().stopRequested = false;
-}
-
-// A run's end: the dialog goes, then what was done or what the sheet refused.
-void finishRun(const Refusals& refusals, const char16_t* verb, const char16_t* done) {
-    frmMain::unload();
-    if (refusals.failed > 0)
-        showModeless(refusals.message(verb));
-    else
-        showModeless(done);
+void startRun(ToolRun& run, const std::shared_ptr<frmMain>& frm) {
+    if (frm) frm->lblDOSelCells->setCaption(u"0");
+    run.startStoppable();
+    run.progressOn(&frmMain::lblDOHeader1to4, u"Removing...");
 }
 
 enum class Mode { None, EntireRow, ShiftUp, Contents };
@@ -177,27 +124,24 @@ class Column {
 public:
     Column(excel::WorksheetPtr ws, int64_t top, int64_t col, int64_t rows)
         : ws_(std::move(ws)), top_(top), col_(col), shifts_(rows), gone_(static_cast<std::size_t>(rows) + 1, false) {
-        com::tryStep([&] { cells_ = ws_->Cells(); });
+        cells_ = ws_->Cells();
     }
 
     bool gone(int64_t row) const { return gone_[static_cast<std::size_t>(row)]; }
 
     // Removes the entry of a row (1-based, as read at the start) in the page's mode.
-    bool remove(int64_t row, Refusals& refusals) {
+    bool remove(int64_t row, ToolRun& run) {
         const Mode mode = removalMode();
         if (mode == Mode::None || gone(row) || !cells_) return false;
-        ++refusals.attempted;
-        try {
+        const bool removed = run.write([&] {
             auto cell = cells_->Cells(top_ + row - 1 - shifts_.before(row), col_);
             switch (mode) {
                 case Mode::EntireRow: cell->EntireRow()->Delete(); break;
                 case Mode::ShiftUp: cell->Delete(excel::xlShiftUp); break;
                 default: cell->ClearContents(); break;
             }
-        } catch (const com::Error& e) {
-            refusals.note(e);
-            return false;
-        }
+        });
+        if (!removed) return false;
         gone_[static_cast<std::size_t>(row)] = true;
         if (mode != Mode::Contents) shifts_.removed(row);
         return true;
@@ -213,32 +157,47 @@ private:
 
 enum class Tool { KeepFirst, RemoveAll, Uniques };
 
-void runRemoval(Tool tool) {
-    auto& st = tv::state();
-    GlobalVariableAndFunctions::SuspendGuard quiet;
-    auto frm = frmMain::ifLoaded();
-    startRun(frm);
-
-    auto ws = nonEmptyActiveSheet();
-    if (!ws) return refuse(u"Active Sheet is totally Empty!");
-    auto sel = columnSelection(1);
-    if (!sel) return refuse(u"Please Select Single Column!");
-
-    excel::RangePtr working;
+// The column cut to the used range, its values, where it stands; a failing read goes to the
+// caller.
+struct WorkingColumn {
+    excel::RangePtr range;
     int64_t total = 0, top = 1, col = 1;
-    com::tryStep([&] {
-        working = app()->Intersect(sel, ws->UsedRange());
-        if (!working) return;
-        total = working->RowsCount();
-        top = working->Row();
-        col = working->Column();
-    });
+    std::vector<com::Variant> values;
+};
+
+WorkingColumn workingColumn(const Checked& c) {
+    WorkingColumn w;
+    w.range = app()->Intersect(c.selection, com::must(c.ws->UsedRange()));
+    if (!w.range) return w;
+    w.total = w.range->RowsCount();
+    w.top = w.range->Row();
+    w.col = w.range->Column();
+    w.values = columnValues(w.range->Columns(1), w.total);
+    return w;
+}
+
+void runRemoval(Tool tool) {
+    ToolRun run;
+    auto frm = frmMain::ifLoaded();
+    startRun(run, frm);
+    const std::u16string success = tool == Tool::Uniques ? u"Unique Entries are removed in Your Selection"
+                                                         : u"Duplicate Entries are removed in Your Selection";
+    Checked c;
+    if (auto stop = check(run, 1, u"Please Select Single Column!", c)) return run.finish(*stop);
+
+    WorkingColumn w;
+    std::optional<Column> column;
+    try {
+        w = workingColumn(c);
+        column.emplace(c.ws, w.top, w.col, w.total);
+    } catch (const com::Error& e) {
+        run.readFailed(e);
+        return run.finish(run.result(success, 0, 0, kRemovedEntries));
+    }
+    const int64_t total = w.total;
     if (frm) frm->lblDOSelCells->setCaption(decimal(total));
 
-    EntryTally tally(columnValues(working ? working->Columns(1) : nullptr, total));
-    Column column(ws, top, col, total);
-    Refusals refusals;
-    ProgressText progress(frm ? frm->lblDOHeader1to4 : nullptr);
+    EntryTally tally(w.values);
     std::vector<EntryTally::Entry*> remembered;
     int64_t steps = 0;
 
@@ -248,30 +207,27 @@ void runRemoval(Tool tool) {
             const int64_t count = e->count;
             if (tool == Tool::RemoveAll && count == 2) remembered.push_back(e);
             const bool remove = tool == Tool::Uniques ? count == 1 : count > 1;
-            if (remove && column.remove(i, refusals)) --e->count;
+            if (remove && column->remove(i, run)) --e->count;
         }
         ++steps;
-        if (st.stopRequested) break;
-        progress.show(steps, total + static_cast<int64_t>(remembered.size()));
-        forms::DoEvents();
+        if (run.stopped()) break;
+        run.progress(steps, total + static_cast<int64_t>(remembered.size()));
+        run.yield();
     }
 
     // Remove-all: the topmost occurrence that each duplicated entry kept in the first pass.
-    if (tool == Tool::RemoveAll) {
-        const int64_t of = total + static_cast<int64_t>(remembered.size());
+    const int64_t of = total + static_cast<int64_t>(remembered.size());
+    if (tool == Tool::RemoveAll && !run.stopped()) {
         for (EntryTally::Entry* e : remembered) {
-            if (!column.gone(e->first) && column.remove(e->first, refusals)) --e->count;
-            forms::DoEvents();
+            if (!column->gone(e->first) && column->remove(e->first, run)) --e->count;
+            run.yield();
             ++steps;
-            if (st.stopRequested) break;
-            progress.show(steps, of);
-            forms::DoEvents();
+            if (run.stopped()) break;
+            run.progress(steps, of);
+            run.yield();
         }
     }
-
-    finishRun(refusals, u"remove",
-              tool == Tool::Uniques ? u"Unique Entries are removed in Your Selection"
-                                    : u"Duplicate Entries are removed in Your Selection");
+    run.finish(run.result(success, steps, of, kRemovedEntries));
 }
 
 }  // namespace
@@ -280,80 +236,69 @@ void removeDuplicateEntries(bool removeAll) { runRemoval(removeAll ? Tool::Remov
 
 void removeUniqueEntries() { runRemoval(Tool::Uniques); }
 
+namespace {
+
+// The two columns of the selection, their rows cut to the used range; a failing read goes
+// to the caller.
+struct TwoColumns {
+    excel::RangePtr cells;
+    int64_t top = 1, total = 0, left = 1;
+    std::vector<com::Variant> firsts, seconds;
+};
+
+TwoColumns twoColumns(const Checked& c) {
+    TwoColumns t;
+    auto used = com::must(c.ws->UsedRange());
+    const int64_t r1 = std::max(c.selection->Row(), used->Row());
+    const int64_t r2 = std::min(c.selection->Row() + c.selection->RowsCount(), used->Row() + used->RowsCount()) - 1;
+    t.left = c.selection->Column();
+    t.cells = com::must(c.ws->Cells());
+    if (r2 < r1) return t;
+    t.top = r1;
+    t.total = r2 - r1 + 1;
+    t.firsts = columnValues(t.cells->Cells(t.top, t.left)->Resize(t.total, 1), t.total);
+    t.seconds = columnValues(t.cells->Cells(t.top, t.left + 1)->Resize(t.total, 1), t.total);
+    return t;
+}
+
+void clearFoundInSecond(ToolRun& run, const std::shared_ptr<frmMain>& frm) {
+    const std::u16string success = u"All Entries are deleted from 1st Column exist in 2nd";
+    Checked c;
+    if (auto stop = check(run, 2, u"Please Select Two Column!", c)) return run.finish(*stop);
+    TwoColumns t;
+    try {
+        t = twoColumns(c);
+    } catch (const com::Error& e) {
+        run.readFailed(e);
+        return run.finish(run.result(success, 0, 0, kClearedEntries));
+    }
+    if (frm) frm->lblDOSelCells->setCaption(decimal(t.total));
+
+    std::unordered_set<std::u16string> inSecond;
+    for (const auto& v : t.seconds)
+        if (auto key = duplicatecleaner::entryKey(v)) inSecond.insert(std::move(*key));
+
+    int64_t steps = 0;
+    for (int64_t i = 1; i <= static_cast<int64_t>(t.firsts.size()); ++i) {
+        auto key = duplicatecleaner::entryKey(t.firsts[static_cast<std::size_t>(i - 1)]);
+        if (key && inSecond.count(*key)) run.write([&] { t.cells->Cells(t.top + i - 1, t.left)->ClearContents(); });
+        ++steps;
+        if (run.stopped()) break;
+        run.progress(steps, t.total);
+        run.yield();
+    }
+    run.finish(run.result(success, steps, t.total, kClearedEntries));
+}
+
+}  // namespace
+
 void removeEntriesOf2ndColumn() {
-    auto& st = tv::state();
-    GlobalVariableAndFunctions::SuspendGuard quiet;
-    std::u16string address;
-    com::tryStep([&] {
-        if (auto active = app()->ActiveCell()) address = active->Address();  // none on a chart sheet
-    });
-
-    [&] {
-        auto frm = frmMain::ifLoaded();
-        startRun(frm);
-
-        auto ws = nonEmptyActiveSheet();
-        if (!ws) return refuse(u"Active Sheet is totally Empty!");
-        auto sel = columnSelection(2);
-        if (!sel) return refuse(u"Please Select Two Column!");
-
-        // The selection's own two columns, their rows cut to the used range.
-        int64_t top = 1, total = 0, left = 1;
-        excel::RangePtr cells;
-        com::tryStep([&] {
-            auto used = ws->UsedRange();
-            const int64_t r1 = std::max(sel->Row(), used->Row());
-            const int64_t r2 = std::min(sel->Row() + sel->RowsCount(), used->Row() + used->RowsCount()) - 1;
-            left = sel->Column();
-            cells = ws->Cells();
-            if (r2 >= r1) {
-                top = r1;
-                total = r2 - r1 + 1;
-            }
-        });
-        if (frm) frm->lblDOSelCells->setCaption(decimal(total));
-
-        std::vector<com::Variant> firsts, seconds;
-        if (total > 0 && cells) {
-            excel::RangePtr a, b;
-            com::tryStep([&] {
-                a = cells->Cells(top, left)->Resize(total, 1);
-                b = cells->Cells(top, left + 1)->Resize(total, 1);
-            });
-            firsts = columnValues(a, a ? total : 0);
-            seconds = columnValues(b, b ? total : 0);
-        }
-        std::unordered_set<std::u16string> inSecond;
-        for (const auto& v : seconds)
-            if (auto key = duplicatecleaner::entryKey(v)) inSecond.insert(std::move(*key));
-
-        Refusals refusals;
-        ProgressText progress(frm ? frm->lblDOHeader1to4 : nullptr);
-        int64_t steps = 0;
-        for (int64_t i = 1; i <= static_cast<int64_t>(firsts.size()); ++i) {
-            auto key = duplicatecleaner::entryKey(firsts[static_cast<std::size_t>(i - 1)]);
-            if (key && inSecond.count(*key)) {
-                ++refusals.attempted;
-                try {
-                    cells->Cells(top + i - 1, left)->ClearContents();
-                } catch (const com::Error& e) {
-                    refusals.note(e);
-                }
-            }
-            ++steps;
-            if (st.stopRequested) break;
-            progress.show(steps, total);
-            forms::DoEvents();
-        }
-
-        finishRun(refusals, u"clear", u"All Entries are deleted from 1st Column exist in 2nd");
-    }();
-
+    ToolRun run;
     // On every path the cell that was active is the selection again.
-    if (!address.empty()) com::tryStep([&] {
-        auto ws = std::dynamic_pointer_cast<excel::Worksheet>(app()->ActiveSheet());
-        if (ws) ws->Range(address)->Select();
-    });
+    run.keepActiveCell();
+    auto frm = frmMain::ifLoaded();
+    startRun(run, frm);
+    clearFoundInSecond(run, frm);
 }
 
 }  // namespace DuplicateCleaner_Module

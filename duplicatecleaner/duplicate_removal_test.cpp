@@ -245,18 +245,18 @@ TEST_F(DuplicateCleanerTest, StopEndsTheWalkWithWhatWasRemovedSoFar) {
     select(u"A1:A6");
     // The first DoEvents follows row 6 (removed); STOP then ends the walk after row 5.
     user.atDoEvents(1, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
-    EXPECT_EQ(runTool(kKeepFirst), u"Duplicate Entries are removed in Your Selection");
+    EXPECT_EQ(runTool(kKeepFirst), u"Stopped after 2 of 6 Entries; the other Entries are unchanged.");
     EXPECT_EQ(readColumn(u"A", 6), (std::vector<std::string>{"'x'", "'x'", "'x'", "'x'", "empty", "empty"}));
 }
 
-TEST_F(DuplicateCleanerTest, AfterStopRemoveAllStillTakesItsFirstRememberedEntry) {
+TEST_F(DuplicateCleanerTest, AfterStopRemoveAllLeavesTheKeptEntries) {
     // Row 4 (y, remembered) goes, STOP; row 3 (x, remembered) goes and the first pass ends.
-    // The second pass removes y's kept row 2 before it sees the flag; x's row 1 stays.
+    // A stopped run takes nothing more: the kept rows 1 and 2 stay, and the message says so.
     column(u"A", {u"x", u"y", u"x", u"y"});
     select(u"A1:A4");
     user.atDoEvents(1, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
-    EXPECT_EQ(runTool(kRemoveAll), u"Duplicate Entries are removed in Your Selection");
-    EXPECT_EQ(readColumn(u"A", 4), (std::vector<std::string>{"'x'", "empty", "empty", "empty"}));
+    EXPECT_EQ(runTool(kRemoveAll), u"Stopped after 2 of 6 Entries; the other Entries are unchanged.");
+    EXPECT_EQ(readColumn(u"A", 4), (std::vector<std::string>{"'x'", "'y'", "empty", "empty"}));
     EXPECT_EQ(page.progress, (std::vector<std::u16string>{u"Do you want to Remove All Duplicate Entries ?",
                                                           u"Removing...20 %"}));
 }

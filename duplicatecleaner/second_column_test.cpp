@@ -61,7 +61,7 @@ TEST_F(DuplicateCleanerTest, StopEndsTheSecondColumnWalkAfterTheCurrentCell) {
     select(u"A1:B3", u"B3");
     // STOP at the DoEvents after row 1; row 2 is still handled, row 3 is not.
     user.atDoEvents(1, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
-    EXPECT_EQ(runTool(kSecondList), u"All Entries are deleted from 1st Column exist in 2nd");
+    EXPECT_EQ(runTool(kSecondList), u"Stopped after 2 of 3 Entries; the other Entries are unchanged.");
     EXPECT_EQ(readColumn(u"A", 3), (std::vector<std::string>{"empty", "empty", "'z'"}));
     EXPECT_EQ(readColumn(u"B", 3), (std::vector<std::string>{"'x'", "'y'", "'z'"}));
     EXPECT_EQ(page.progress.back(), u"Removing...33 %");

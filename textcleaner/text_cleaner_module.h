@@ -7,13 +7,15 @@
 // selection cut to the used range, the host suspended, progress and STOP on frmMain, then
 // frmMain unloaded, the result shown without waiting, the formerly active cell selected again.
 //
-// The per-cell workers take the cell count (the progress denominator) and the cells to walk,
-// and return how many cells they visited (fewer than total after a STOP). A cell is written
-// only when its text changes, and then as a text constant, so an untouched formula or number
-// stays what it was.
+// The per-cell workers take the run (its walk, progress, STOP and write counts), the cell count
+// (the progress denominator) and the cells to walk, and return how many cells they visited
+// (fewer than total after a STOP). A cell is written only when its text changes, and then as
+// a text constant, so an untouched formula or number stays what it was. Characters are whole
+// characters: a pair of UTF-16 units is never split.
 #include <cstdint>
 #include <string>
 
+#include "addin/tool_run.h"
 #include "platform/excel/excel.h"
 
 namespace TextCleaner_Module {
@@ -23,23 +25,23 @@ void cleanSelectedCells(const std::u16string& code);  // tool keys "TC1to8_...."
 void cutAroundNthChars(const std::u16string& code);   // tool keys "TC9to14_...."
 
 // Character and space cleaning ("Removing..." on lblDOHeader1to4).
-int64_t remAllSpaces(int64_t total, const excel::RangePtr& cells);
-int64_t remExtraSpaces(int64_t total, const excel::RangePtr& cells);
-int64_t remLTSpaces(int64_t total, const excel::RangePtr& cells);
-int64_t remCharsOfSet(int64_t total, const excel::RangePtr& cells, const std::u16string& chars);
-int64_t remNonPrintableChars(int64_t total, const excel::RangePtr& cells);
+int64_t remAllSpaces(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells);
+int64_t remExtraSpaces(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells);
+int64_t remLTSpaces(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells);
+int64_t remCharsOfSet(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells, const std::u16string& chars);
+int64_t remNonPrintableChars(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells);
 
 // Cutting around a searched text ("Processing..." on lblTextCleanerHD). They read the searched
 // text, start position, X and the replacement from frmMain themselves; cutAroundNthChars has
 // checked start and X before they run.
-int64_t remAllCharsBeforeNth(int64_t total, const excel::RangePtr& cells);
-int64_t remAllCharsAfterNth(int64_t total, const excel::RangePtr& cells);
-int64_t remXCharsBeforeNth(int64_t total, const excel::RangePtr& cells);
-int64_t remXCharsAfterNth(int64_t total, const excel::RangePtr& cells);
-int64_t remLeadingXChars(int64_t total, const excel::RangePtr& cells);
-int64_t remTrailingXChars(int64_t total, const excel::RangePtr& cells);
+int64_t remAllCharsBeforeNth(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells);
+int64_t remAllCharsAfterNth(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells);
+int64_t remXCharsBeforeNth(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells);
+int64_t remXCharsAfterNth(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells);
+int64_t remLeadingXChars(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells);
+int64_t remTrailingXChars(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const excel::RangePtr& cells);
 
-// text without each UTF-16 unit that occurs in chars (exact, case-sensitive).
+// text without each whole character that occurs in chars (exact, case-sensitive).
 std::u16string stripChars(const std::u16string& text, const std::u16string& chars);
 
 // Default user-defined set of the confirmation page.
@@ -48,8 +50,5 @@ inline constexpr const char16_t* kDefaultUserDefinedChars = u"[{#_!@#$\u20AC\u00
 // Messages of the refused inputs of the cutting tools (shown before any cell is touched).
 extern const char16_t* const kBadStartPosition;
 extern const char16_t* const kBadNumberOfChars;
-
-// The result after a STOP: how many of the cells were done.
-std::u16string stoppedMessage(int64_t done, int64_t total);
 
 }  // namespace TextCleaner_Module

@@ -352,7 +352,7 @@ TEST_P(StopAtThirdYield, LeavesTheRestUntouchedAndSaysSo) {
     }));
     dispatchId(row.id);
     forms::removeObserver(&progress);
-    EXPECT_EQ(takeAlert(), TextCleaner_Module::stoppedMessage(4, 8));
+    EXPECT_EQ(takeAlert(), u"Stopped after 4 of 8 Cells; the other Cells are unchanged.");
     EXPECT_EQ(last, std::string(row.word) + "38 %");
     Lines expected;
     for (int i = 1; i <= 4; ++i) expected.push_back(row.cleaned(i));
@@ -405,11 +405,11 @@ TEST_F(TextCleanerTest, WholeColumnSelectionWalksOnlyTheUsedRangeAndResumesTheHo
     EXPECT_EQ(xl->EnableCancelKey(), excel::xlErrorHandler);
 }
 
-TEST_F(TextCleanerTest, CellsOfAProtectedSheetStayAndTheRunEndsAsUsual) {
+TEST_F(TextCleanerTest, CellsOfAProtectedSheetStayAndTheRunSaysSo) {
     column({u"a1", u"b2"});
     ws()->Range(u"A1:A2")->Select();
     engine->setProtected(ws(), true);
-    EXPECT_EQ(runTool(kNumbers), u"All Numbers Removed from Selected Cells!");
+    EXPECT_EQ(com::toUtf8(runTool(kNumbers)), "Could not change 2 of 2 Cells: The cell or chart that you are trying to change is on a protected sheet.");
     EXPECT_EQ(readColumn(2), (Lines{"'a1'", "'b2'"}));
     EXPECT_FALSE(frmMain::loaded());
 }
