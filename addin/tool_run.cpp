@@ -67,7 +67,7 @@ void findStoredCells(AreaCells& a) {
     if (auto c = special(a.area, excel::xlCellTypeConstants)) addBlocks(c, a, false);
     if (auto f = special(a.area, excel::xlCellTypeFormulas)) addBlocks(f, a, true);
     if (static_cast<int64_t>(a.stored.size()) < counted)
-        com::raiseError(com::errAppDefined, u"The cells that hold something could not be found.");
+        com::raiseError(com::errAppDefined, u"the cells that hold something could not be found");
     std::sort(a.stored.begin(), a.stored.end(), [](const StoredCell& x, const StoredCell& y) {
         return x.row != y.row ? x.row < y.row : x.column < y.column;
     });

@@ -1,0 +1,68 @@
+// The case and colouring runs tell the truth: a write the host refuses or a read that fails is
+// said, never reported as a converted or coloured selection; a sparse sheet is converted at
+// once.
+#include "dataorganizer/organizer_test_fixture.h"
+
+namespace {
+
+using tvtest::OrganizerTest;
+
+constexpr char16_t kProtected[] = u"The cell or chart that you are trying to change is on a protected sheet.";
+constexpr char16_t kAppDefined[] = u"Application-defined or object-defined error";
+
+struct Refused {
+    const char16_t* tool;
+    const char* message;
+};
+
+TEST_F(OrganizerTest, CaseAndColoringSayWhatAProtectedSheetRefused) {
+    const std::u16string why = kProtected;
+    const std::vector<Refused> cases = {
+        {u"btnAllCaps_38", "Could not change 3 of 3 Cells: "},
+        {u"btnLowerCase_39", "Could not change 3 of 3 Cells: "},
+        {u"btnProperCase_40", "Could not change 3 of 3 Cells: "},
+        {u"btnSentenceCase_41", "Could not change 3 of 3 Cells: "},
+        {u"btnColorNthRows_42", "Could not color 2 of 2 Rows: "},
+        {u"btnColorDupRows_43", "Could not color 2 of 2 Cells: "},
+        {u"btnColorUnqRows_44", "Could not color 1 of 1 Cells: "},
+    };
+    column(u"A1", {"mixed Case", "UNIQUE one", "mixed Case"});
+    const auto before = sheetContent();
+    engine->setProtected(ws(), true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(com::toUtf8(c.tool));
+        select(u"A1:A3");
+        run(c.tool);
+        EXPECT_EQ(message(), c.message + com::toUtf8(why));
+        EXPECT_EQ(sheetContent(), before);
+        frmAlert::unload();
+    }
+}
+
+TEST_F(OrganizerTest, CaseAFailedReadChangesNothingAndIsNoEmptySheet) {
+    column(u"A1", {"abc", "def"});
+    const auto before = sheetContent();
+    for (const char* member : {"WorksheetFunction.CountA", "Range.Value", "Range.Areas", "Application.Selection"}) {
+        SCOPED_TRACE(member);
+        select(u"A1:A2");
+        const std::string m = member;
+        run(u"btnAllCaps_38", {forms::Action::Call([&] { engine->injectFault(nullptr, m, 1, com::errAppDefined, true); })});
+        engine->clearFaults();
+        EXPECT_EQ(message(), "Could not read the Cells: " + com::toUtf8(kAppDefined) + "; nothing was changed.");
+        EXPECT_EQ(sheetContent(), before);
+        frmAlert::unload();
+    }
+}
+
+TEST_F(OrganizerTest, CaseOfASparseSheetIsChangedAtOnce) {
+    column(u"A1", {"first"});
+    ws()->Range(u"XFD1048576")->Value(com::Variant(std::u16string(u"last")));
+    ws()->Cells()->Select();
+    run(u"btnAllCaps_38");
+    EXPECT_EQ(message(), "All Selected Cells are Converted to UPPER CASE!");
+    EXPECT_EQ(texts(u"A1"), std::vector<std::string>{"FIRST"});
+    EXPECT_EQ(texts(u"XFD1048576"), std::vector<std::string>{"LAST"});
+    EXPECT_EQ(com::toUtf8(frmMain::ifLoaded() ? u"" : u"unloaded"), "unloaded");
+}
+
+}  // namespace
