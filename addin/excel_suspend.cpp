@@ -30,24 +30,31 @@ void suspendExcelUpdates() {
     x.EnableEvents(false);
 }
 
+bool putSetting(const std::function<void()>& put, std::optional<com::Error>* failure) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            put();
+            return true;
+        } catch (const com::Error& e) {
+            if (failure && attempt == 1 && !*failure) *failure = e;
+        }
+    }
+    return false;
+}
+
 void resumeExcelUpdates() {
     std::optional<com::Error> first;
-    auto put = [&first](const std::function<void()>& step) {
-        try {
-            step();
-        } catch (const com::Error& e) {
-            if (!first) first = e;
-        }
-    };
-    put([] {
-        auto autoCorrect = app().AutoCorrect();
-        if (!autoCorrect) com::raiseError(com::errObjectVariable);
-        autoCorrect->ReplaceText(true);
-    });
-    put([] { app().DisplayAlerts(true); });
-    put([] { app().Calculation(excel::xlCalculationAutomatic); });
-    put([] { app().ScreenUpdating(true); });
-    put([] { app().EnableEvents(true); });
+    putSetting(
+        [] {
+            auto autoCorrect = app().AutoCorrect();
+            if (!autoCorrect) com::raiseError(com::errObjectVariable);
+            autoCorrect->ReplaceText(true);
+        },
+        &first);
+    putSetting([] { app().DisplayAlerts(true); }, &first);
+    putSetting([] { app().Calculation(excel::xlCalculationAutomatic); }, &first);
+    putSetting([] { app().ScreenUpdating(true); }, &first);
+    putSetting([] { app().EnableEvents(true); }, &first);
     if (first) throw *first;
 }
 

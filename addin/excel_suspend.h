@@ -11,6 +11,10 @@
 // so that the host is never left with screen updating, events or alerts off or with manual
 // calculation, whatever path the worker takes.
 #include <exception>
+#include <functional>
+#include <optional>
+
+#include "platform/com/error.h"
 
 namespace GlobalVariableAndFunctions {
 
@@ -21,9 +25,14 @@ void suspendExcelUpdates();
 
 // AutoCorrect.ReplaceText := True, DisplayAlerts := True, Calculation := automatic,
 // ScreenUpdating := True, EnableEvents := True, in this order (EnableCancelKey stays 2).
-// Every put is tried even when an earlier one fails, so one refused property does not keep
-// the others off; the first failure is then passed on (com::Error).
+// Each put is made on its own and tried once more when it fails, so one refused property
+// neither keeps the others off nor leaves the host suspended after a passing refusal; the
+// first put that failed twice is then passed on (com::Error).
 void resumeExcelUpdates();
+
+// One put of a setting that must come back: tried, and tried once more when it fails. True
+// when it was made; else the failure goes into *failure (when given and still empty).
+bool putSetting(const std::function<void()>& put, std::optional<com::Error>* failure = nullptr);
 
 // Suspends in its constructor, resumes in its destructor (never throws).
 class SuspendGuard {

@@ -119,10 +119,22 @@ TEST_F(SuspendTest, StrictGuardResumesThenPassesTheFailureOn) {
     expectResumed();
 }
 
-TEST_F(SuspendTest, ResumeTriesEveryPutAndReportsTheFirstFailure) {
+TEST_F(SuspendTest, APutThatFailsOnceIsMadeOnTheSecondTry) {
+    for (const char* member : {"AutoCorrect.ReplaceText", "Application.DisplayAlerts", "Application.Calculation",
+                               "Application.ScreenUpdating", "Application.EnableEvents"}) {
+        SCOPED_TRACE(member);
+        suspendExcelUpdates();
+        engine->clearPropertyWrites();
+        engine->injectFault(nullptr, member, 1, com::errAppDefined);
+        EXPECT_NO_THROW(resumeExcelUpdates());
+        EXPECT_EQ(writes(), kResumeWrites);
+    }
+}
+
+TEST_F(SuspendTest, APutThatKeepsFailingDoesNotStopTheOthers) {
     suspendExcelUpdates();
     engine->clearPropertyWrites();
-    engine->injectFault(nullptr, "AutoCorrect.ReplaceText", 1, com::errAppDefined);
+    engine->injectFault(nullptr, "AutoCorrect.ReplaceText", 1, com::errAppDefined, true);
     EXPECT_THROW(resumeExcelUpdates(), com::Error);
     EXPECT_EQ(writes(), std::vector<std::string>(kResumeWrites.begin() + 1, kResumeWrites.end()));
     EXPECT_TRUE(app->ScreenUpdating());

@@ -1,7 +1,10 @@
 #include "addin/undo_redo.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
+#include "addin/excel_suspend.h"
 #include "addin/state.h"
 #include "platform/com/error.h"
 #include "platform/office/ribbon.h"
@@ -52,12 +55,13 @@ public:
               [] { app().ScreenUpdating(false); }, [] { app().Calculation(excel::xlCalculationManual); },
               [] { app().DisplayAlerts(false); }});
     }
+    // Each put on its own and tried again once: none of them is left switched off, and the
+    // status bar never keeps "Processing...!".
     ~QuietScope() {
-        each({[] { app().Calculation(excel::xlCalculationAutomatic); },
-              [this] {
-                  if (statusBar_) app().StatusBar(com::Variant(std::u16string(u"Ready")));
-              },
-              [] { app().ScreenUpdating(true); }, [] { app().DisplayAlerts(true); }});
+        putSetting([] { app().Calculation(excel::xlCalculationAutomatic); });
+        if (statusBar_) putSetting([] { app().StatusBar(com::Variant(std::u16string(u"Ready"))); });
+        putSetting([] { app().ScreenUpdating(true); });
+        putSetting([] { app().DisplayAlerts(true); });
     }
     QuietScope(const QuietScope&) = delete;
     QuietScope& operator=(const QuietScope&) = delete;
@@ -104,6 +108,83 @@ std::u16string withName(const char16_t* pattern, const std::u16string& name) {
     return text;
 }
 
+// Deletes a sheet the snapshot made, trying twice: a half-made copy never stays behind.
+void discard(const excel::SheetPtr& copy) {
+    for (int attempt = 0; attempt < 2; ++attempt)
+        if (com::tryStep([&] { copy->Delete(); })) return;
+}
+
+std::vector<std::u16string> sheetNames() {
+    std::vector<std::u16string> names;
+    for (auto& s : app().Sheets()->items()) names.push_back(s->Name());
+    return names;
+}
+
+// The copy that Copy placed before the sheet, found by the sheets' positions (it stands where
+// the sheet stood, the sheet one further on), never by what happens to be active; failing
+// that, the one sheet whose name was not there before. The sheets are reached through the
+// application and through the sheet's workbook, each way tried twice. Nothing when no copy
+// can be found. Never throws.
+excel::SheetPtr findCopy(const excel::SheetPtr& sheet, int64_t at, int64_t before, const std::vector<std::u16string>& names) {
+    const std::function<std::shared_ptr<excel::Sheets>()> lists[] = {
+        [] { return app().Sheets(); },
+        [&sheet] { return com::must(sheet->Parent())->Sheets(); },
+        [&sheet] { return com::must(sheet->Parent())->Worksheets(); },
+    };
+    excel::SheetPtr copy;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const auto& list : lists) {
+            com::tryStep([&] {
+                auto sheets = com::must(list());
+                if (sheets->Count() == before + 1 && sheet->Index() == at + 1) copy = sheets->Item(at);
+            });
+            if (copy) return copy;
+            com::tryStep([&] {
+                for (auto& s : com::must(list())->items())
+                    if (std::find(names.begin(), names.end(), s->Name()) == names.end()) copy = s;
+            });
+            if (copy) return copy;
+        }
+    }
+    return nullptr;
+}
+
+// A free name to park the old snapshot under while the new one takes its name; empty when
+// none is free.
+std::u16string parkingName(const std::u16string& n) {
+    for (const char16_t* suffix : {u"_Old", u"_Ol2", u"_Ol3"}) {
+        const std::u16string name = n + suffix;
+        if (!sheetTakingName(name)) return name;
+    }
+    return {};
+}
+
+// The copy hidden and named; the old snapshots go only once the new one stands. A failing
+// step deletes the copy and leaves the old snapshot as it was.
+void settleCopy(const excel::SheetPtr& copy, const std::u16string& undoName, const excel::SheetPtr& oldUndo,
+                const excel::SheetPtr& oldRedo, const std::u16string& n) {
+    bool parked = false;
+    try {
+        copy->Visible(excel::xlSheetHidden);
+        if (oldUndo) {
+            const std::u16string parking = parkingName(n);
+            if (parking.empty()) {
+                oldUndo->Delete();  // no name to park it under: the old way, delete first
+            } else {
+                oldUndo->Name(parking);
+                parked = true;
+            }
+        }
+        copy->Name(undoName);
+    } catch (const com::Error&) {
+        discard(copy);
+        if (parked) putSetting([&] { oldUndo->Name(undoName); });
+        throw;
+    }
+    if (parked) discard(oldUndo);
+    if (oldRedo) discard(oldRedo);
+}
+
 void takeSnapshot() {
     excel::SheetPtr sheet = activeSheet();
     const std::u16string n = sheet->Name();
@@ -118,22 +199,26 @@ void takeSnapshot() {
         throw Refused(withName(kSnapshotNameTaken, holder->Name()));
 
     const int64_t before = app().Sheets()->Count();
-    excel::SheetPtr copy;
+    const int64_t at = sheet->Index();
+    const std::vector<std::u16string> names = sheetNames();
     try {
         sheet->Copy(sheet);
-        copy = app().ActiveSheet();
-        if (sameSheet(copy, sheet) || app().Sheets()->Count() != before + 1) com::raiseError(com::errAppDefined);
-        // The old snapshots go only once the new copy exists: a failed copy leaves them usable.
-        if (oldUndo) oldUndo->Delete();
-        if (oldRedo) oldRedo->Delete();
-        copy->Name(undoName);
-        copy->Visible(excel::xlSheetHidden);
-        sheet->Activate();
     } catch (const com::Error&) {
-        if (copy && !sameSheet(copy, sheet)) com::tryStep([&] { copy->Delete(); });
+        if (auto copy = findCopy(sheet, at, before, names)) discard(copy);
         com::tryStep([&] { sheet->Activate(); });
         throw;
     }
+    try {
+        excel::SheetPtr copy = findCopy(sheet, at, before, names);
+        if (!copy) com::raiseError(com::errAppDefined);
+        settleCopy(copy, undoName, oldUndo, oldRedo, n);
+    } catch (const com::Error&) {
+        com::tryStep([&] { sheet->Activate(); });
+        throw;
+    }
+    // The tool must run on the user's sheet: without it active there is no run.
+    std::optional<com::Error> failed;
+    if (!putSetting([&] { sheet->Activate(); }, &failed)) throw *failed;
 }
 
 // Swaps `sheet` (named n) with the hidden `stored`; the shown sheet becomes the hidden
@@ -183,7 +268,9 @@ bool swapWith(const std::u16string& storedSuffix, const std::u16string& parkedSu
             swapped = true;
         }
     }
-    shown->Activate();
+    // The user's sheet is shown again, also when hiding the other one moved the host away.
+    std::optional<com::Error> failed;
+    if (!putSetting([&] { shown->Activate(); }, &failed)) throw *failed;
     return swapped;
 }
 

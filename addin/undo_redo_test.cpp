@@ -289,4 +289,72 @@ TEST_F(UndoRedoTest, SetUndoRedoStateSetsFlagsAndInvalidatesBothButtons) {
     EXPECT_TRUE(tv::state().undoEnabled);
 }
 
+// Every object-model call of a snapshot, undo and redo failing in turn, once and for good:
+// no copy is ever left visible or named otherwise, the old snapshot stays until a new one
+// stands, the user's sheet stays active and the host's settings come back.
+TEST_F(UndoRedoTest, NoFaultLeavesAStrayCopyOrTheHostSuspended) {
+    for (const bool persistent : {false, true}) {
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE((persistent ? "persistent k=" : "once k=") + std::to_string(k));
+            SetUp();
+            G::saveUndoSnapshot();
+            write(u"Data", u"after");
+            const auto old = layout();
+            engine->injectFault(nullptr, "*", k, com::errAppDefined, persistent);
+            bool made = true;
+            try {
+                G::saveUndoSnapshot();
+            } catch (const com::Error&) {
+                made = false;
+            }
+            const bool fired = engine->faultsFired() > 0;
+            engine->clearFaults();
+            const std::vector<std::string> fresh{"Data_Undo hidden=after", "Data=after", "Other=other"};
+            auto sheets = layout();
+            // A host that keeps refusing to delete or rename sheets can leave the old snapshot
+            // parked, hidden, beside the new one or instead of it; never anything visible.
+            if (persistent) std::erase(sheets, "Data_Old hidden=before");
+            if (made) {
+                EXPECT_EQ(sheets, fresh);
+            } else {
+                // Not made, or made and the sheet then not shown again: either snapshot, whole.
+                const std::vector<std::string> parkedOnly{"Data=after", "Other=other"};
+                EXPECT_TRUE(sheets == old || sheets == fresh || (persistent && sheets == parkedOnly))
+                    << ::testing::PrintToString(layout());
+            }
+            EXPECT_EQ(active(), "Data");
+            if (!persistent) expectHostOn();
+            if (!fired) break;
+            ASSERT_LT(k, 200) << "the faults never stop firing";
+        }
+    }
+}
+
+TEST_F(UndoRedoTest, UndoAndRedoPutTheHostBackWhateverFails) {
+    for (const bool undo : {true, false}) {
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE((undo ? "undo k=" : "redo k=") + std::to_string(k));
+            SetUp();
+            G::saveUndoSnapshot();
+            write(u"Data", u"after");
+            if (!undo) G::undoLastAction();
+            engine->injectFault(nullptr, "*", k, com::errAppDefined);
+            try {
+                undo ? G::undoLastAction() : G::redoLastAction();
+            } catch (const com::Error&) {
+            }
+            const bool fired = engine->faultsFired() > 0;
+            engine->clearFaults();
+            expectHostOn();
+            EXPECT_EQ(com::toUtf8(app->StatusBar().toText()), "Ready");
+            EXPECT_EQ(active(), "Data");
+            int visibleData = 0;
+            for (const auto& line : layout()) visibleData += line.rfind("Data=", 0) == 0;
+            EXPECT_EQ(visibleData, 1);
+            if (!fired) break;
+            ASSERT_LT(k, 200);
+        }
+    }
+}
+
 }  // namespace

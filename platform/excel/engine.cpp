@@ -12,24 +12,48 @@ namespace excel::impl {
 using com::Error;
 using com::raiseError;
 
-void Core::checkFault(const com::Object* obj, const char* member) {
-    auto it = faults.find(member);
-    if (it == faults.end()) return;
-    auto& list = it->second;
+namespace {
+
+// Counts one call down on the faults of a list; the index of the one that fires now, or -1.
+long dueFault(std::vector<Core::Fault>& list, const com::Object* obj) {
     for (size_t i = 0; i < list.size(); ++i) {
-        Fault& f = list[i];
+        Core::Fault& f = list[i];
         if (f.target && f.target != obj) continue;
         if (f.remaining > 1) {
             --f.remaining;
             continue;
         }
-        long err = f.err;
-        if (!f.persistent) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            if (list.empty()) faults.erase(it);
-        }
-        raiseError(err);
+        return static_cast<long>(i);
     }
+    return -1;
+}
+
+}  // namespace
+
+void Core::checkFault(const com::Object* obj, const char* member, bool countAny) {
+    // "*": the k-th call of any member; persistent, it then keeps failing that member.
+    if (auto any = faults.find("*"); countAny && any != faults.end()) {
+        const long i = dueFault(any->second, obj);
+        if (i >= 0) {
+            const Fault fired = any->second[static_cast<size_t>(i)];
+            any->second.erase(any->second.begin() + i);
+            if (any->second.empty()) faults.erase(any);
+            if (fired.persistent) faults[member].push_back({fired.target, 1, fired.err, true});
+            ++faultsFired;
+            raiseError(fired.err);
+        }
+    }
+    auto it = faults.find(member);
+    if (it == faults.end()) return;
+    const long i = dueFault(it->second, obj);
+    if (i < 0) return;
+    const long err = it->second[static_cast<size_t>(i)].err;
+    if (!it->second[static_cast<size_t>(i)].persistent) {
+        it->second.erase(it->second.begin() + i);
+        if (it->second.empty()) faults.erase(it);
+    }
+    ++faultsFired;
+    raiseError(err);
 }
 
 SheetInternal* internal(const SheetPtr& s) { return s ? dynamic_cast<SheetInternal*>(s.get()) : nullptr; }
@@ -82,7 +106,7 @@ std::shared_ptr<Core> SheetCommon<Base>::in(const char* member) {
         std::string m = std::string(kind()) + "." + member;
         c->checkFault(this, m.c_str());
         m = std::string("Sheet.") + member;
-        c->checkFault(this, m.c_str());
+        c->checkFault(this, m.c_str(), false);  // one call, counted once by "*"
     }
     alive();
     return c;
@@ -906,7 +930,11 @@ public:
                      bool persistent) override {
         core_->faults[member].push_back({target, std::max(k, 1), errNumber, persistent});
     }
-    void clearFaults() override { core_->faults.clear(); }
+    void clearFaults() override {
+        core_->faults.clear();
+        core_->faultsFired = 0;
+    }
+    int64_t faultsFired() const override { return core_->faultsFired; }
     void setAlertHandler(std::function<bool(const std::u16string&)> h) override { core_->alertHandler = std::move(h); }
     std::vector<WorkbookPtr> addinWorkbooks() override {
         return {core_->app->addinBooks.begin(), core_->app->addinBooks.end()};

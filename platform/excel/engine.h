@@ -69,10 +69,15 @@ public:
 
     // Fault injection: `member` ("Range.Delete", "Worksheet.Copy", "Application.ScreenUpdating"...)
     // of `target` (nullptr: any object) fails on its k-th call from now (1 = the next call),
-    // only then or, with persistent, on every call from then on.
+    // only then or, with persistent, on every call from then on. Member "*" is any member:
+    // the k-th object-model call of any kind fails; persistent, every later call of the member
+    // that failed fails too (of any object when target is nullptr).
     virtual void injectFault(const com::Object* target, const std::string& member, int k, long errNumber,
                              bool persistent = false) = 0;
+    // Removes every fault and sets the count below back to 0.
     virtual void clearFaults() = 0;
+    // How many injected faults have fired since the last clearFaults.
+    virtual int64_t faultsFired() const = 0;
 
     // The user's answer when the engine would ask (Sheet.Delete of a sheet with content while
     // DisplayAlerts is True): true deletes. Without a handler the answer is yes.

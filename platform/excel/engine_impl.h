@@ -40,7 +40,8 @@ struct Core {
         bool persistent;
     };
     std::map<std::string, std::vector<Fault>> faults;
-    void checkFault(const com::Object* obj, const char* member);
+    int64_t faultsFired = 0;
+    void checkFault(const com::Object* obj, const char* member, bool countAny = true);
 
     struct Clip {
         std::shared_ptr<WorksheetImpl> sheet;
