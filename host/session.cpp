@@ -65,7 +65,10 @@ const ActionInfo kActions[] = {
      Scope::Blocked},
     {"enter", "CELL VALUE", "type a value into a cell as the user does (\"=...\" is a formula; validation applies)",
      2, 2, Scope::Blocked},
-    {"print", "RANGE", "print each cell of RANGE as ADDRESS = VALUE", 1, 1, Scope::Any},
+    {"print", "RANGE", "print each cell of RANGE as ADDRESS = VALUE (or Application.NAME: one setting)", 1, 1,
+     Scope::Any},
+    {"registry", "KEY VALUE", "print a value of the user's registry hive as registry KEY VALUE = DATA", 2, 2,
+     Scope::Any},
     {"ribbon", "", "print the add-in's ribbon tab", 0, 0, Scope::Any},
     {"menus", "", "print the worksheet menu bar (the legacy menu path)", 0, 0, Scope::Any},
     {"press", "ID", "press a ribbon button or menu entry of the add-in", 1, 1, Scope::Blocked},
@@ -532,126 +535,287 @@ bool Session::runLine(const Line& line, bool inModalLoop) {
     return false;
 }
 
+Session::Handler Session::handlerFor(std::string_view action) {
+    static const std::pair<std::string_view, Handler> table[] = {
+        {"new", &Session::actNew},           {"open", &Session::actOpen},         {"save", &Session::actSave},
+        {"close", &Session::actClose},       {"workbook", &Session::actWorkbook}, {"sheet", &Session::actSheet},
+        {"select", &Session::actSelect},     {"set", &Session::actSet},           {"enter", &Session::actEnter},
+        {"print", &Session::actPrint},       {"registry", &Session::actRegistry}, {"ribbon", &Session::actRibbon},
+        {"menus", &Session::actMenus},       {"press", &Session::actPress},       {"toggle", &Session::actToggle},
+        {"dispatch", &Session::actDispatch}, {"menu", &Session::actMenu},         {"click", &Session::actOnDialog},
+        {"type", &Session::actOnDialog},     {"check", &Session::actOnDialog},    {"choose", &Session::actOnDialog},
+        {"drag", &Session::actOnDialog},     {"answer", &Session::actAnswer},     {"stop-at", &Session::actStopAt},
+        {"dialog", &Session::actDialog},     {"call", &Session::actCall},         {"help", &Session::actHelp},
+        {"quit", &Session::actQuit},
+    };
+    for (const auto& [name, handler] : table)
+        if (name == action) return handler;
+    return nullptr;
+}
+
 bool Session::execute(const Line& line, bool) {
     const std::vector<Token>& t = line.tokens;
     std::string name = u8(t[0].text);
     const ActionInfo* info = t[0].quoted ? nullptr : findAction(name);
-    if (!info) throw Failure("unknown action \"" + name + "\" (`help` lists the actions)");
+    Handler handler = info ? handlerFor(name) : nullptr;
+    if (!handler) throw Failure("unknown action \"" + name + "\" (`help` lists the actions)");
     int argc = static_cast<int>(t.size()) - 1;
     if (argc < info->minArgs || (info->maxArgs >= 0 && argc > info->maxArgs))
         throw Failure(std::string("usage: ") + info->name + (info->args[0] ? " " : "") + info->args);
     if (info->scope == Scope::Blocked)
         if (auto m = modalForm())
             throw Failure("refused while the dialog " + u8(m->Name()) + " is shown");
-    const std::u16string arg1 = argc >= 1 ? t[1].text : u"";
+    return (this->*handler)(t);
+}
 
-    if (name == "new") {
-        engine_->newWorkbook(arg1);
-    } else if (name == "open") {
-        engine_->openWorkbookFile(scriptRelative(arg1).string());
-    } else if (name == "save") {
-        engine_->saveWorkbookFile(activeWorkbook(), scriptRelative(arg1).string());
-    } else if (name == "close") {
-        activeWorkbook()->Close(false);
-    } else if (name == "workbook") {
-        excel::WorkbookPtr wb;
-        try {
-            wb = app_->Workbooks()->Item(arg1);
-        } catch (const com::Error&) {
-            throw Failure("no open workbook is named \"" + u8(arg1) + "\"");
-        }
-        wb->Activate();
-    } else if (name == "sheet") {
-        excel::SheetPtr s;
-        try {
-            s = activeWorkbook()->Sheets()->Item(arg1);
-        } catch (const com::Error&) {
-            throw Failure("the active workbook has no sheet \"" + u8(arg1) + "\"");
-        }
-        s->Activate();
-    } else if (name == "select") {
-        Resolved r = resolve(t[1]);
-        r.range->Select();
-        if (argc == 2) {
-            Resolved c = resolve(t[2]);
-            if (c.ref.areas.size() != 1 || c.ref.cellCount() != 1) throw Failure("the active cell must be one cell");
-            excel::RangePtr inside;
-            com::tryStep([&] { inside = app_->Intersect(c.range, r.range); });
-            if (!inside) throw Failure("the active cell " + u8(t[2].text) + " lies outside " + u8(t[1].text));
-            c.range->Activate();
-        }
-    } else if (name == "set") {
-        Resolved r = resolve(t[1]);
-        auto v = parseValue(t[2]);
-        if (!v) throw Failure("not a value: " + u8(t[2].text) + " (write a text in double quotes)");
-        r.range->Value(*v);
-    } else if (name == "enter") {
-        Resolved r = resolve(t[1]);
-        if (r.ref.areas.size() != 1 || r.ref.cellCount() != 1) throw Failure("enter types into one cell");
-        std::u16string typed = t[2].text;
-        if (!t[2].quoted) {
-            auto v = parseValue(t[2]);
-            if (!v) throw Failure("not a value: " + u8(t[2].text) + " (write a text in double quotes)");
-            if (v->isEmpty()) typed.clear();
-        }
-        excel::EntryResult res = engine_->typeEntry(r.range, typed);
-        if (!res.accepted) emit("refused: " + esc(res.errorMessage));
-    } else if (name == "print") {
-        doPrint(t[1]);
-    } else if (name == "ribbon") {
-        if (!ribbonEnabled_)
-            throw Failure("version " + u8(options_.version) + " has no ribbon; the add-in uses the menus (`menus`)");
-        emitBlock(addins_->renderRibbons());
-    } else if (name == "menus") {
-        emitBlock(bars_->describe());
-    } else if (name == "press") {
-        addins_->press(arg1);
-    } else if (name == "toggle") {
-        addins_->toggle(arg1, parseOnOff(t[2]));
-    } else if (name == "dispatch") {
-        doDispatch(arg1);
-    } else if (name == "menu") {
-        bars_->click(arg1);
-    } else if (info->scope == Scope::Dialog) {
-        // "frmMain.cmdYes" names the form; a bare control name is on the dialog on top.
-        std::u16string form, control = arg1;
-        if (auto dot = arg1.find(u'.'); dot != std::u16string::npos) {
-            form = arg1.substr(0, dot);
-            control = arg1.substr(dot + 1);
-        }
-        if (!forms::topForm()) throw Failure("no dialog is shown");
-        forms::Action a;
-        if (name == "click") a = forms::Action::Click(form, control);
-        else if (name == "type") a = forms::Action::Type(form, control, t[2].text);
-        else if (name == "check") a = forms::Action::Check(form, control, parseOnOff(t[2]));
-        else if (name == "choose") a = forms::Action::Choose(form, control);
-        else a = forms::Action::Drag(form, control);
-        forms::perform(a);
-        return true;
-    } else if (name == "answer") {
-        if (com::equalsNoCase(arg1, u"yes")) answers_.push_back(true);
-        else if (com::equalsNoCase(arg1, u"no")) answers_.push_back(false);
-        else throw Failure("expected yes or no, not \"" + u8(arg1) + "\"");
-    } else if (name == "stop-at") {
-        auto v = parseValue(t[1]);
-        // The range first: converting a larger number to an integer is undefined.
-        if (t[1].quoted || !v || !v->isNumber() || v->asDouble() < 1 || v->asDouble() > 1e15 ||
-            v->asDouble() != static_cast<long long>(v->asDouble()))
-            throw Failure("stop-at takes a whole number of yields from 1");
-        stopAtN_ = static_cast<long long>(v->asDouble());
-        stopAtRemaining_ = stopAtN_;
-    } else if (name == "dialog") {
-        auto top = forms::topForm();
-        if (!top) throw Failure("no dialog is shown");
-        emitBlock(forms::renderDialog(*top));
-    } else if (name == "call") {
-        doCall(t);
-    } else if (name == "help") {
-        emitBlock(helpText());
-    } else if (name == "quit") {
-        ended_ = true;
+namespace {
+
+std::u16string argument(const std::vector<Token>& t) { return t.size() > 1 ? t[1].text : u""; }
+
+// A value of the user's hive as `registry` prints it: binary as hex bytes, a text quoted, a
+// number in decimal, "none" when the key or the value is missing.
+std::string registryData(const std::u16string& key, const std::u16string& value) {
+    const auto slash = key.find(u'\\');
+    const std::u16string rootName = key.substr(0, slash);
+    const std::u16string sub = slash == std::u16string::npos ? u"" : key.substr(slash + 1);
+    win::HKEY root = 0;
+    if (com::equalsNoCase(rootName, u"HKEY_CURRENT_USER")) root = win::kHkeyCurrentUser;
+    else if (com::equalsNoCase(rootName, u"HKEY_LOCAL_MACHINE")) root = win::kHkeyLocalMachine;
+    else if (com::equalsNoCase(rootName, u"HKEY_CLASSES_ROOT")) root = win::kHkeyClassesRoot;
+    else throw Failure("not a registry root: " + u8(rootName));
+    win::HKEY h = 0;
+    if (win::RegOpenKeyExW(root, sub.c_str(), 0, win::kKeyRead, &h) != win::kErrorSuccess) return "none";
+    struct Close {
+        win::HKEY h;
+        ~Close() { win::RegCloseKey(h); }
+    } close{h};
+    win::DWORD type = 0, size = 0;
+    if (win::RegQueryValueExW(h, value.c_str(), nullptr, &type, nullptr, &size) != win::kErrorSuccess) return "none";
+    std::vector<win::BYTE> data(size);
+    if (win::RegQueryValueExW(h, value.c_str(), nullptr, &type, data.data(), &size) != win::kErrorSuccess) return "none";
+    data.resize(size);
+    if (type == win::kRegSz || type == win::kRegExpandSz) {
+        std::u16string text;
+        for (std::size_t i = 0; i + 1 < data.size(); i += 2)
+            text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+        while (!text.empty() && text.back() == u'\0') text.pop_back();
+        return "\"" + esc(text) + "\"";
+    }
+    if ((type == win::kRegDword && data.size() == 4) || (type == win::kRegQword && data.size() == 8)) {
+        unsigned long long n = 0;
+        for (std::size_t i = data.size(); i-- > 0;) n = (n << 8) | data[i];
+        return std::to_string(n);
+    }
+    std::string hex;
+    char byte[4];
+    for (win::BYTE b : data) {
+        std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned>(b));
+        hex += (hex.empty() ? "" : " ") + std::string(byte);
+    }
+    return hex;
+}
+
+}  // namespace
+
+bool Session::actNew(const Args& t) {
+    engine_->newWorkbook(argument(t));
+    return false;
+}
+
+bool Session::actOpen(const Args& t) {
+    engine_->openWorkbookFile(scriptRelative(argument(t)).string());
+    return false;
+}
+
+bool Session::actSave(const Args& t) {
+    engine_->saveWorkbookFile(activeWorkbook(), scriptRelative(argument(t)).string());
+    return false;
+}
+
+bool Session::actClose(const Args&) {
+    activeWorkbook()->Close(false);
+    return false;
+}
+
+bool Session::actWorkbook(const Args& t) {
+    excel::WorkbookPtr wb;
+    try {
+        wb = app_->Workbooks()->Item(argument(t));
+    } catch (const com::Error&) {
+        throw Failure("no open workbook is named \"" + u8(argument(t)) + "\"");
+    }
+    wb->Activate();
+    return false;
+}
+
+bool Session::actSheet(const Args& t) {
+    excel::SheetPtr s;
+    try {
+        s = activeWorkbook()->Sheets()->Item(argument(t));
+    } catch (const com::Error&) {
+        throw Failure("the active workbook has no sheet \"" + u8(argument(t)) + "\"");
+    }
+    s->Activate();
+    return false;
+}
+
+bool Session::actSelect(const Args& t) {
+    Resolved r = resolve(t[1]);
+    r.range->Select();
+    if (t.size() == 3) {
+        Resolved c = resolve(t[2]);
+        if (c.ref.areas.size() != 1 || c.ref.cellCount() != 1) throw Failure("the active cell must be one cell");
+        excel::RangePtr inside;
+        com::tryStep([&] { inside = app_->Intersect(c.range, r.range); });
+        if (!inside) throw Failure("the active cell " + u8(t[2].text) + " lies outside " + u8(t[1].text));
+        c.range->Activate();
     }
     return false;
+}
+
+bool Session::actSet(const Args& t) {
+    Resolved r = resolve(t[1]);
+    auto v = parseValue(t[2]);
+    if (!v) throw Failure("not a value: " + u8(t[2].text) + " (write a text in double quotes)");
+    r.range->Value(*v);
+    return false;
+}
+
+bool Session::actEnter(const Args& t) {
+    Resolved r = resolve(t[1]);
+    if (r.ref.areas.size() != 1 || r.ref.cellCount() != 1) throw Failure("enter types into one cell");
+    std::u16string typed = t[2].text;
+    if (!t[2].quoted) {
+        auto v = parseValue(t[2]);
+        if (!v) throw Failure("not a value: " + u8(t[2].text) + " (write a text in double quotes)");
+        if (v->isEmpty()) typed.clear();
+    }
+    excel::EntryResult res = engine_->typeEntry(r.range, typed);
+    if (!res.accepted) emit("refused: " + esc(res.errorMessage));
+    return false;
+}
+
+bool Session::actPrint(const Args& t) {
+    constexpr std::u16string_view prefix = u"Application.";
+    if (!t[1].quoted && t[1].text.rfind(prefix, 0) == 0)
+        doPrintSetting(t[1].text.substr(prefix.size()));
+    else
+        doPrint(t[1]);
+    return false;
+}
+
+bool Session::actRegistry(const Args& t) {
+    emit("registry " + u8(t[1].text) + " " + u8(t[2].text) + " = " + registryData(t[1].text, t[2].text));
+    return false;
+}
+
+bool Session::actRibbon(const Args&) {
+    if (!ribbonEnabled_)
+        throw Failure("version " + u8(options_.version) + " has no ribbon; the add-in uses the menus (`menus`)");
+    emitBlock(addins_->renderRibbons());
+    return false;
+}
+
+bool Session::actMenus(const Args&) {
+    emitBlock(bars_->describe());
+    return false;
+}
+
+bool Session::actPress(const Args& t) {
+    addins_->press(argument(t));
+    return false;
+}
+
+bool Session::actToggle(const Args& t) {
+    addins_->toggle(argument(t), parseOnOff(t[2]));
+    return false;
+}
+
+bool Session::actDispatch(const Args& t) {
+    doDispatch(argument(t));
+    return false;
+}
+
+bool Session::actMenu(const Args& t) {
+    bars_->click(argument(t));
+    return false;
+}
+
+bool Session::actOnDialog(const Args& t) {
+    // "frmMain.cmdYes" names the form; a bare control name is on the dialog on top.
+    const std::string name = u8(t[0].text);
+    const std::u16string arg1 = argument(t);
+    std::u16string form, control = arg1;
+    if (auto dot = arg1.find(u'.'); dot != std::u16string::npos) {
+        form = arg1.substr(0, dot);
+        control = arg1.substr(dot + 1);
+    }
+    if (!forms::topForm()) throw Failure("no dialog is shown");
+    forms::Action a;
+    if (name == "click") a = forms::Action::Click(form, control);
+    else if (name == "type") a = forms::Action::Type(form, control, t[2].text);
+    else if (name == "check") a = forms::Action::Check(form, control, parseOnOff(t[2]));
+    else if (name == "choose") a = forms::Action::Choose(form, control);
+    else a = forms::Action::Drag(form, control);
+    forms::perform(a);
+    return true;
+}
+
+bool Session::actAnswer(const Args& t) {
+    const std::u16string arg1 = argument(t);
+    if (com::equalsNoCase(arg1, u"yes")) answers_.push_back(true);
+    else if (com::equalsNoCase(arg1, u"no")) answers_.push_back(false);
+    else throw Failure("expected yes or no, not \"" + u8(arg1) + "\"");
+    return false;
+}
+
+bool Session::actStopAt(const Args& t) {
+    auto v = parseValue(t[1]);
+    // The range first: converting a larger number to an integer is undefined.
+    if (t[1].quoted || !v || !v->isNumber() || v->asDouble() < 1 || v->asDouble() > 1e15 ||
+        v->asDouble() != static_cast<long long>(v->asDouble()))
+        throw Failure("stop-at takes a whole number of yields from 1");
+    stopAtN_ = static_cast<long long>(v->asDouble());
+    stopAtRemaining_ = stopAtN_;
+    return false;
+}
+
+bool Session::actDialog(const Args&) {
+    auto top = forms::topForm();
+    if (!top) throw Failure("no dialog is shown");
+    emitBlock(forms::renderDialog(*top));
+    return false;
+}
+
+bool Session::actCall(const Args& t) {
+    doCall(t);
+    return false;
+}
+
+bool Session::actHelp(const Args&) {
+    emitBlock(helpText());
+    return false;
+}
+
+bool Session::actQuit(const Args&) {
+    ended_ = true;
+    return false;
+}
+
+void Session::doPrintSetting(const std::u16string& name) {
+    Variant v;
+    if (name == u"DisplayAlerts") v = Variant(app_->DisplayAlerts());
+    else if (name == u"ScreenUpdating") v = Variant(app_->ScreenUpdating());
+    else if (name == u"EnableEvents") v = Variant(app_->EnableEvents());
+    else if (name == u"EnableCancelKey") v = Variant(static_cast<double>(app_->EnableCancelKey()));
+    else if (name == u"Calculation") v = Variant(static_cast<double>(app_->Calculation()));
+    else if (name == u"StatusBar") v = app_->StatusBar();
+    else if (name == u"AutoCorrect.ReplaceText") v = Variant(com::must(app_->AutoCorrect())->ReplaceText());
+    else
+        throw Failure("no such application setting: " + u8(name) +
+                      " (DisplayAlerts, ScreenUpdating, EnableEvents, EnableCancelKey, Calculation, StatusBar, "
+                      "AutoCorrect.ReplaceText)");
+    emit("Application." + u8(name) + " = " + formatValue(v));
 }
 
 excel::WorkbookPtr Session::activeWorkbook() {

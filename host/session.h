@@ -7,6 +7,7 @@
 #include <istream>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,37 @@ private:
     excel::WorkbookPtr activeWorkbook();
     std::filesystem::path scriptRelative(const std::u16string& path) const;
 
+    // One handler per action; true when the action was a user action on a dialog.
+    using Args = std::vector<Token>;
+    using Handler = bool (Session::*)(const Args& t);
+    static Handler handlerFor(std::string_view action);
+    bool actNew(const Args& t);
+    bool actOpen(const Args& t);
+    bool actSave(const Args& t);
+    bool actClose(const Args& t);
+    bool actWorkbook(const Args& t);
+    bool actSheet(const Args& t);
+    bool actSelect(const Args& t);
+    bool actSet(const Args& t);
+    bool actEnter(const Args& t);
+    bool actPrint(const Args& t);
+    bool actRegistry(const Args& t);
+    bool actRibbon(const Args& t);
+    bool actMenus(const Args& t);
+    bool actPress(const Args& t);
+    bool actToggle(const Args& t);
+    bool actDispatch(const Args& t);
+    bool actMenu(const Args& t);
+    bool actOnDialog(const Args& t);
+    bool actAnswer(const Args& t);
+    bool actStopAt(const Args& t);
+    bool actDialog(const Args& t);
+    bool actCall(const Args& t);
+    bool actHelp(const Args& t);
+    bool actQuit(const Args& t);
+
     void doPrint(const Token& t);
+    void doPrintSetting(const std::u16string& name);
     void doCall(const std::vector<Token>& tokens);
     void doDispatch(const std::u16string& id);
     std::shared_ptr<com::Object> addinObject();
