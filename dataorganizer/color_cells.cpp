@@ -48,9 +48,8 @@ namespace {
 constexpr char16_t kSingleColumn[] = u"Please Select Single Column!";
 
 excel::RangePtr workingRange(const excel::WorksheetPtr& ws) {
-    excel::RangePtr working;
-    com::tryStep([&] { working = app()->Intersect(selectionRange(), ws->UsedRange()); });
-    return working;
+    // Nothing when they do not meet; a failing read goes to the caller.
+    return app()->Intersect(selectionRange(), ws->UsedRange());
 }
 
 // The cells of a one-column range from the top, area after area.
@@ -181,9 +180,10 @@ void colorEveryNthRow() {
         run.finish(*stop);
         return;
     }
-    excel::RangePtr working = workingRange(ws);
+    excel::RangePtr working;
     int64_t rows = 0;
     try {
+        working = workingRange(ws);
         if (working) {
             rows = working->RowsCount();
             showSelectedCount(working->Cells()->Count());
