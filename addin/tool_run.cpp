@@ -108,9 +108,9 @@ void ToolRun::keepActiveCell() {
     });
 }
 
-void ToolRun::startStoppable() {
+void ToolRun::startStoppable(forms::CommandButton* frmMain::*button) {
     tv::state().stopRequested = false;
-    showStop(&frmMain::cmdDO1to4Stop);
+    showStop(button);
 }
 
 void ToolRun::showStop(forms::CommandButton* frmMain::*button) {

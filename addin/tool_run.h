@@ -65,8 +65,8 @@ public:
     // The kept cell is not selected again (the run ends with the dialog still open).
     void forgetActiveCell() { keep_ = false; }
 
-    // The stop flag cleared and the confirmation page's STOP shown (when the dialog is loaded).
-    void startStoppable();
+    // The stop flag cleared and the page's STOP shown (when the dialog is loaded).
+    void startStoppable(forms::CommandButton* frmMain::*button = &frmMain::cmdDO1to4Stop);
     // One more STOP button made visible (the nth-character page covers the page's own).
     void showStop(forms::CommandButton* frmMain::*button);
     bool stopped() const;

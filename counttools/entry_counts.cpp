@@ -128,8 +128,7 @@ void tallyEntries(GlobalVariableAndFunctions::ToolRun& run, long cellCount) {
     st.uniqueCount = 0;
     st.duplicateCount = 0;
     st.distinctCount = 0;
-    st.stopRequested = false;
-    run.showStop(&frmMain::cmdStop);
+    run.startStoppable(&frmMain::cmdStop);
     struct StopHidden {
         ~StopHidden() {
             try {

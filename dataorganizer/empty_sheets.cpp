@@ -5,6 +5,7 @@
 #include "dataorganizer/compact_data.h"
 #include "dataorganizer/data_organizer_module.h"
 #include "dataorganizer/organizer_common.h"
+#include "dialogs/frm_main.h"
 #include "platform/com/error.h"
 
 namespace DataOrganizer_Module {
@@ -36,7 +37,6 @@ void delEmptySheets(GlobalVariableAndFunctions::ToolRun& run) {
     const bool hiddenToo = o.cleanWhiteSpaces;  // " Remove Hidden Empty Sheets!" on this page
     int64_t removed = 0;
     run.startStoppable();
-    run.progressOn(&frmMain::lblDOHeader1to4, u"");
     try {
         std::vector<excel::WorkbookPtr> books;
         if (allBooks) {
@@ -60,6 +60,8 @@ void delEmptySheets(GlobalVariableAndFunctions::ToolRun& run) {
                         if (auto ws = std::dynamic_pointer_cast<excel::Worksheet>(s)) sheets.push_back(ws);
             });
             const int64_t total = static_cast<int64_t>(sheets.size());
+            run.progressOn(&frmMain::lblDOHeader1to4,
+                           allBooks ? u"Removing from " + bookName + u"...\r\n" : std::u16string(u"Removing..."));
             int64_t left = total;  // the workbook's own worksheets still there
             int64_t counter = 0;
             for (const auto& ws : sheets) {
@@ -80,10 +82,7 @@ void delEmptySheets(GlobalVariableAndFunctions::ToolRun& run) {
                 }
                 ++counter;
                 run.yield();
-                if (allBooks)
-                    run.progressText(u"Removing from " + bookName + u"...\r\n" + decimal(percent(counter, total)) + u" %");
-                else
-                    run.progressText(u"Removing..." + decimal(percent(counter, total)) + u" %");
+                run.progress(counter, total);
             }
             if (run.stopped()) stopped = true;
         }

@@ -31,10 +31,6 @@ excel::RangePtr selectionRange() {
 
 std::u16string decimal(int64_t n) { return com::fromUtf8(std::to_string(n)); }
 
-long percent(int64_t done, int64_t total) {
-    if (total <= 0) return 0;
-    return com::roundToLong(static_cast<double>(done) * 100.0 / static_cast<double>(total));
-}
 
 std::optional<std::u16string> checkActiveSheet(GlobalVariableAndFunctions::ToolRun& run, excel::WorksheetPtr& ws) {
     try {

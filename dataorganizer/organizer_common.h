@@ -20,8 +20,6 @@ excel::WorksheetPtr activeWorksheet();
 excel::RangePtr selectionRange();
 
 std::u16string decimal(int64_t n);
-// done * 100 / total as a whole number, halves to the even neighbour; 0 for no total.
-long percent(int64_t done, int64_t total);
 
 // The check that opens most runs: "Active Sheet is totally Empty!" when the active sheet is no
 // worksheet or holds nothing; the run's read-failure message when the host cannot say; else
