@@ -197,3 +197,19 @@ TEST_F(EntryCountsTest, EntryChoosesTheOptionAndKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Figures of cells that could not be read are not the selection's: the header says so.
+TEST_F(EntryCountsTest, AFailedReadShowsNoFigures) {
+    start();
+    column({u"apple", u"apple", u"pear"});
+    select(u"A1:A3");
+    engine->injectFault(nullptr, "Range.Value", 1, com::errAppDefined, true);
+    auto page = entries(kUniques);
+    engine->clearFaults();
+    EXPECT_EQ(page[0].header, "Could not read the Cells: Application-defined or object-defined error; nothing was changed.");
+    EXPECT_EQ(page[0].unique, "0");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "dataorganizer/compact_data.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "addin/excel_suspend.h"
@@ -167,19 +168,30 @@ void activateAddress(const std::u16string& address) {
     com::tryStep([&] { app()->Range(address)->Activate(); });
 }
 
-bool activeSheetHoldsNothing() {
-    // A chart sheet has no cells to work on: it counts as empty.
-    return com::metOnError([] { return app()->WorksheetFunction()->CountA(activeWorksheet()->Cells()) == 0; });
+// The row dispatcher's own check, before anything is suspended: the message that ends the
+// run, or nothing to go on. A chart sheet has no cells to work on: it counts as empty; a
+// count the host cannot make is said as such.
+std::optional<std::u16string> emptySheetCheck(GlobalVariableAndFunctions::ToolRun& run) {
+    try {
+        auto ws = std::dynamic_pointer_cast<excel::Worksheet>(com::must(app()->ActiveSheet()));
+        if (!ws || com::must(app()->WorksheetFunction())->CountA(ws->Cells()) == 0) return u"Active Sheet is Empty!";
+    } catch (const com::Error& e) {
+        run.readFailed(e);
+        return run.result(u"", 0, 0);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 void removeEmptyRows() {
     const PageOptions o = readPageOptions();
-    if (activeSheetHoldsNothing()) {
+    {
         GlobalVariableAndFunctions::ToolRun unsuspended(false);
-        unsuspended.finish(u"Active Sheet is Empty!");
-        return;
+        if (auto stop = emptySheetCheck(unsuspended)) {
+            unsuspended.finish(*stop);
+            return;
+        }
     }
     GlobalVariableAndFunctions::ToolRun run;
     const std::u16string address = activeAddress();

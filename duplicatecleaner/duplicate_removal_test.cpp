@@ -275,4 +275,32 @@ TEST_F(DuplicateCleanerTest, ARefusedRemovalIsNotReportedAsDone) {
     engine->setProtected(ws(), false);
 }
 
+// A column whose values cannot be read is not judged: nothing is removed, and the message says
+// why instead of claiming the duplicates are gone. A sheet whose cells cannot be counted is no
+// empty sheet.
+TEST_F(DuplicateCleanerTest, AFailedReadRemovesNothingAndSaysSo) {
+    column(u"A", {u"x", u"x", u"y"});
+    column(u"B", {u"x", u"z", u"z"});
+    const auto before = sheetContent();
+    const std::u16string reason = u"Application-defined or object-defined error";
+    struct Case {
+        const char16_t* tool;
+        const char16_t* selection;
+        const char* member;
+    };
+    for (const auto& c : {Case{kKeepFirst, u"A1:A3", "Range.Value"}, Case{kRemoveAll, u"A1:A3", "Range.Value"},
+                          Case{kUniques, u"A1:A3", "Range.Value"}, Case{kSecondList, u"A1:B3", "Range.Value"},
+                          Case{kKeepFirst, u"A1:A3", "WorksheetFunction.CountA"}}) {
+        SCOPED_TRACE(com::toUtf8(c.tool) + " " + c.member);
+        select(c.selection);
+        const std::string member = c.member;
+        const std::u16string m = runTool(c.tool, {forms::Action::Call([&] {
+                                             engine->injectFault(nullptr, member, 1, com::errAppDefined, true);
+                                         })});
+        engine->clearFaults();
+        EXPECT_EQ(m, u"Could not read the Entries: " + reason + u"; nothing was changed.");
+        EXPECT_EQ(sheetContent(), before);
+    }
+}
+
 }  // namespace
