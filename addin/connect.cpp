@@ -10,7 +10,7 @@
 #include "addin/host_boundary.h"
 #include "addin/settings_store.h"
 #include "addin/state.h"
-#include "counttools/public_count_methods.h"
+#include "addin/tool_table.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
 #include "platform/forms/forms.h"
@@ -226,12 +226,7 @@ void Connect::buildDispatch() {
         });
     };
 
-    add(u"callWordCount", [](Args&) {
-        CountTool_PublicMethods::callWordCount();
-        return Variant();
-    });
-    add(u"WordCount", [](Args& a) { return CountTool_PublicMethods::WordCount(a); });
-    add(u"LineCount", [](Args& a) { return CountTool_PublicMethods::LineCount(a); });
+    for (const tv::PublicMethod& m : tv::addinParts().methods) add(std::u16string(m.name), m.call);
     add(u"FileExists", [](Args& a) { return Variant(FileExists(arg(a, 0).toText())); });
     add(u"OnRibbonLoad", [this](Args& a) {
         OnRibbonLoad(arg(a, 0).isObject() ? arg(a, 0).asObject() : nullptr);

@@ -8,7 +8,7 @@
 #include "addin/host_boundary.h"
 #include "addin/settings_store.h"
 #include "addin/state.h"
-#include "dialogs/frm_alert.h"
+#include "addin/tool_table.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
 #include "platform/forms/forms.h"
@@ -45,9 +45,7 @@ std::shared_ptr<office::IRibbonUI> ribbonUIOrRaise() {
 // The message window with the current language's heading (entry 04).
 void tellUser(const std::u16string& message) {
     const auto& entries = state().languageEntries;
-    auto f = frmAlert::get();
-    if (entries.size() > 4 && !entries[4].empty()) f->lblMessageHeading->setCaption(entries[4]);
-    showAlert(message, true);
+    showMessage(message, true, entries.size() > 4 ? entries[4] : std::u16string());
 }
 
 // Fetches the list; the text to save, or "" with why it failed in `why`.

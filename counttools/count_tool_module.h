@@ -3,7 +3,7 @@
 // and the duplicate/unique/distinct count that the tool dialog's count pages run.
 #include <string>
 
-#include "addin/tool_run.h"
+#include "dialogs/tool_run.h"
 
 namespace CountTool_Module {
 

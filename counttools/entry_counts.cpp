@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "addin/connect.h"
-#include "addin/tool_run.h"
+#include "dialogs/tool_run.h"
 #include "addin/state.h"
 #include "counttools/count_formulas.h"
 #include "counttools/count_tool_module.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "addin/tool_run.h"
+#include "dialogs/tool_run.h"
 #include "platform/excel/excel.h"
 
 namespace DataOrganizer_Module {

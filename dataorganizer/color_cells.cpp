@@ -11,7 +11,7 @@
 #include "dataorganizer/data_organizer_module.h"
 #include "dataorganizer/organizer_common.h"
 #include "dialogs/frm_main.h"
-#include "duplicatecleaner/entry_text.h"
+#include "addin/entry_text.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
 

@@ -4,7 +4,7 @@
 // callDataOrganizer lays out frmMain's confirmation page for one of twelve action strings,
 // stores the tool key in dataOrganizerAction and shows the dialog. YES then calls one of the
 // dispatchers below. The four compact-data dispatchers bracket their worker with the host
-// suspended (the shell's ToolRun) and read the page's options once, before the worker runs.
+// suspended (the run frame's ToolRun) and read the page's options once, before the worker runs.
 //
 // Every worker ends the same way on every path, a failure of the host included: the dialog
 // unloaded, the result shown in frmAlert without waiting ("Total  0 ..." when nothing was
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "addin/tool_run.h"
+#include "dialogs/tool_run.h"
 #include "platform/excel/excel.h"
 
 namespace DataOrganizer_Module {

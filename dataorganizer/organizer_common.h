@@ -1,12 +1,12 @@
 #pragma once
 // What the data organizer's workers share: reaching the host and the selection. Progress,
-// STOP and the closing report are the shell's run frame (addin/tool_run.h).
+// STOP and the closing report are the shell's run frame (dialogs/tool_run.h).
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "addin/tool_run.h"
+#include "dialogs/tool_run.h"
 #include "addin/undo_redo.h"
 #include "platform/excel/excel.h"
 

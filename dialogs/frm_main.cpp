@@ -3,14 +3,11 @@
 #include <string>
 
 #include "addin/state.h"
+#include "addin/tool_table.h"
 #include "addin/undo_redo.h"
-#include "counttools/count_tool_module.h"
-#include "dataorganizer/data_organizer_module.h"
 #include "dialogs/frm_alert.h"
-#include "duplicatecleaner/duplicate_cleaner_module.h"
 #include "platform/com/error.h"
 #include "platform/forms/window_drag.h"
-#include "textcleaner/text_cleaner_module.h"
 
 namespace {
 
@@ -25,11 +22,6 @@ void setFont(forms::Control* c, const char16_t* name, double size, bool bold = f
     c->Font().Name = name;
     c->Font().Size = size;
     c->Font().Bold = bold;
-}
-
-std::u16string left(const std::u16string& s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
-std::u16string right(const std::u16string& s, std::size_t n) {
-    return s.substr(s.size() - std::min(n, s.size()));
 }
 
 const char16_t* const kToolFailed = u"The tool stopped because of an unexpected error.";
@@ -429,19 +421,16 @@ void frmMain::UserForm_Initialize() {
 }
 
 void frmMain::UserForm_Layout() {
-    auto& st = tv::state();
     com::tryStep([&] {
-        if (st.countToolAction == u"CountTool1to3") autoCountOnLayout();
+        if (tv::toolOnPage(tv::ToolPage::Statistics)) autoCountOnLayout();
     });
     if (!dialogMoving) {
         com::tryStep([&] {
-            if (st.countToolAction == u"CountTool5") CountTool_Module::countEntries(true);
-        });
-        com::tryStep([&] {
-            if (st.countToolAction == u"CountTool4") CountTool_Module::countEntries(false);
+            const tv::Tool* t = tv::toolOnPage(tv::ToolPage::EntryCount);
+            if (t && t->onLayout) t->onLayout();
         });
     }
-    st.dialogInitialising = false;
+    tv::state().dialogInitialising = false;
 }
 
 // ============================================================== YES, NO, X, STOP
@@ -464,48 +453,6 @@ void run(std::u16string_view worker, std::u16string_view argument, const std::fu
 
 }  // namespace
 
-void frmMain::dispatchTool() {
-    auto& st = tv::state();
-    // Each test independently, in this order; the dispatchers leave at most one key set.
-    if (st.dataOrganizerAction == u"DataOrganizer1")
-        run(u"DataOrganizer_Module.removeEmptyRows", u"", [] { DataOrganizer_Module::removeEmptyRows(); });
-    if (st.dataOrganizerAction == u"DataOrganizer2")
-        run(u"DataOrganizer_Module.removeEmptyCols", u"", [] { DataOrganizer_Module::removeEmptyCols(); });
-    if (st.dataOrganizerAction == u"DataOrganizer4")
-        run(u"DataOrganizer_Module.removeAllObjects", u"", [] { DataOrganizer_Module::removeAllObjects(); });
-    if (left(st.dataOrganizerAction, 6) == u"DO5to8") {
-        const std::u16string code = right(st.dataOrganizerAction, 2);
-        run(u"DataOrganizer_Module.changeCase", code, [&] { DataOrganizer_Module::changeCase(code); });
-    }
-    if (st.dataOrganizerAction == u"DataOrganizer9")
-        run(u"DataOrganizer_Module.colorEveryNthRow", u"", [] { DataOrganizer_Module::colorEveryNthRow(); });
-    if (st.dataOrganizerAction == u"DataOrganizer10")
-        run(u"DataOrganizer_Module.colorDupCells", u"", [] { DataOrganizer_Module::colorDupCells(); });
-    if (st.dataOrganizerAction == u"DataOrganizer11")
-        run(u"DataOrganizer_Module.colorUnqCells", u"", [] { DataOrganizer_Module::colorUnqCells(); });
-    if (st.dataOrganizerAction == u"DataOrganizer12")
-        run(u"DataOrganizer_Module.transposeColToTable", u"", [] { DataOrganizer_Module::transposeColToTable(); });
-    if (st.duplicateCleanerAction == u"DuplicateCleaner1")
-        run(u"DuplicateCleaner_Module.removeDuplicateEntries", u"False",
-            [] { DuplicateCleaner_Module::removeDuplicateEntries(false); });
-    if (st.duplicateCleanerAction == u"DuplicateCleaner2")
-        run(u"DuplicateCleaner_Module.removeDuplicateEntries", u"True",
-            [] { DuplicateCleaner_Module::removeDuplicateEntries(true); });
-    if (st.duplicateCleanerAction == u"DuplicateCleaner3")
-        run(u"DuplicateCleaner_Module.removeEntriesOf2ndColumn", u"",
-            [] { DuplicateCleaner_Module::removeEntriesOf2ndColumn(); });
-    if (st.duplicateCleanerAction == u"DuplicateCleaner5")
-        run(u"DuplicateCleaner_Module.removeUniqueEntries", u"", [] { DuplicateCleaner_Module::removeUniqueEntries(); });
-    if (left(st.textCleanerAction, 6) == u"TC1to8") {
-        const std::u16string code = right(st.textCleanerAction, 4);
-        run(u"TextCleaner_Module.cleanSelectedCells", code, [&] { TextCleaner_Module::cleanSelectedCells(code); });
-    }
-    if (left(st.textCleanerAction, 7) == u"TC9to14") {
-        const std::u16string code = right(st.textCleanerAction, 4);
-        run(u"TextCleaner_Module.cutAroundNthChars", code, [&] { TextCleaner_Module::cutAroundNthChars(code); });
-    }
-}
-
 void frmMain::cmdYes_Click() {
     // Keeps this instance alive to the end, also when a worker unloads it.
     auto self = shared_from_this();
@@ -524,7 +471,6 @@ void frmMain::cmdYes_Click() {
     } reEnable{*this, buttons};
 
     buttons(false);
-    auto& st = tv::state();
     bool snapshotTaken = false;
     auto tell = [](const std::u16string& message) {
         try {
@@ -532,8 +478,15 @@ void frmMain::cmdYes_Click() {
         } catch (const com::Error&) {
         }
     };
+    // The tool whose key the entry left; YES runs its worker, after the snapshot where it
+    // takes one. With no such tool there is only the snapshot.
+    const tv::Tool* tool = tv::toolForYes();
+    auto runWorker = [tool] {
+        const tv::ToolWorker& w = tool->worker;
+        run(w.name, w.argument, [&w] { w.run(w.argument); });
+    };
     try {
-        if (st.dataOrganizerAction != u"DataOrganizer3") {
+        if (!tool || tool->snapshot == tv::Snapshot::Taken) {
             try {
                 GlobalVariableAndFunctions::saveUndoSnapshot();
             } catch (const com::Error& e) {
@@ -545,9 +498,9 @@ void frmMain::cmdYes_Click() {
             }
             snapshotTaken = true;
             GlobalVariableAndFunctions::setUndoRedoState(true, false);
-            dispatchTool();
+            if (tool) runWorker();
         } else {
-            run(u"DataOrganizer_Module.removeEmptySheets", u"", [] { DataOrganizer_Module::removeEmptySheets(); });
+            runWorker();
         }
     } catch (const forms::FormsError&) {
         throw;  // the run itself cannot go on (a test or script fault)

@@ -266,6 +266,5 @@ private:
     void buildConfirmationPage();
     void buildNthCharacterPage();
     void bindEvents();
-    void dispatchTool();
     void startDrag();
 };

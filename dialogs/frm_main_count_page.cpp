@@ -5,7 +5,7 @@
 #include <string>
 
 #include "addin/state.h"
-#include "counttools/count_tool_module.h"
+#include "addin/tool_table.h"
 #include "dialogs/frm_main.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
@@ -19,6 +19,9 @@ const std::u16string& entryAt(std::size_t n) {
     if (n >= entries.size()) com::raiseError(com::errSubscript);
     return entries[n];
 }
+
+// The family's counting, as the module's top installed it.
+const tv::CountWork& counts() { return tv::addinParts().counts; }
 
 }  // namespace
 
@@ -41,9 +44,9 @@ void frmMain::applyCountPageTexts() {
 void frmMain::autoCountOnLayout() {
     if (dialogMoving) return;
     if (!chkAllowAutoCount->Value()) return;
-    if (optActiveSheet->Value()) CountTool_Module::countStatsActiveSheet();
-    if (optActiveWorkbook->Value()) CountTool_Module::countStatsAllSheets();
-    if (optSelectedCells->Value()) CountTool_Module::countStatsSelectedCells();
+    if (optActiveSheet->Value()) counts().activeSheet();
+    if (optActiveWorkbook->Value()) counts().allSheets();
+    if (optSelectedCells->Value()) counts().selectedCells();
     showStatistics();
 }
 
@@ -60,36 +63,36 @@ void frmMain::showStatistics() {
 
 void frmMain::optActiveSheet_Click() {
     if (!chkAllowAutoCount->Value() || tv::state().dialogInitialising) return;
-    CountTool_Module::countStatsActiveSheet();
+    counts().activeSheet();
     showStatistics();
 }
 
 void frmMain::optActiveWorkbook_Click() {
     if (!chkAllowAutoCount->Value() || tv::state().dialogInitialising) return;
-    CountTool_Module::countStatsAllSheets();
+    counts().allSheets();
     showStatistics();
 }
 
 void frmMain::optSelectedCells_Click() {
     if (!chkAllowAutoCount->Value() || tv::state().dialogInitialising) return;
-    CountTool_Module::countStatsSelectedCells();
+    counts().selectedCells();
     showStatistics();
 }
 
 void frmMain::chkIncludeShapes_Click() {
     // Ticking or unticking the box recounts the selected scope at once.
-    if (optActiveSheet->Value()) CountTool_Module::countStatsActiveSheet();
-    if (optActiveWorkbook->Value()) CountTool_Module::countStatsAllSheets();
-    if (optSelectedCells->Value()) CountTool_Module::countStatsSelectedCells();
+    if (optActiveSheet->Value()) counts().activeSheet();
+    if (optActiveWorkbook->Value()) counts().allSheets();
+    if (optSelectedCells->Value()) counts().selectedCells();
     showStatistics();
 }
 
 void frmMain::optCountUnique_Click() {
-    if (!tv::state().dialogInitialising) CountTool_Module::countEntries(true);
+    if (!tv::state().dialogInitialising) counts().entries(true);
 }
 
 void frmMain::optCountDuplicate_Click() {
-    if (!tv::state().dialogInitialising) CountTool_Module::countEntries(false);
+    if (!tv::state().dialogInitialising) counts().entries(false);
 }
 
 // ---------------------------------------------------------------- tips

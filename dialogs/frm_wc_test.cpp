@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "addin/help_windows.h"
+#include "dialogs/help_windows.h"
 #include "addin/settings_store.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "addin/connect.h"
-#include "addin/tool_run.h"
+#include "dialogs/tool_run.h"
 #include "addin/state.h"
 #include "dialogs/frm_alert.h"
 #include "dialogs/frm_main.h"
 #include "duplicatecleaner/duplicate_cleaner_module.h"
-#include "duplicatecleaner/entry_text.h"
+#include "addin/entry_text.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
 #include "platform/excel/excel.h"

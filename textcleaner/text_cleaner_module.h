@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "addin/tool_run.h"
+#include "dialogs/tool_run.h"
 #include "platform/excel/excel.h"
 
 namespace TextCleaner_Module {

@@ -1,5 +1,5 @@
 // The about/help window and the feedback window, each one shared instance shown modally.
-#include "addin/help_windows.h"
+#include "dialogs/help_windows.h"
 
 #include "dialogs/frm_re.h"
 #include "dialogs/frm_wc.h"

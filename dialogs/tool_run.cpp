@@ -1,4 +1,4 @@
-#include "addin/tool_run.h"
+#include "dialogs/tool_run.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "duplicatecleaner/entry_text.h"
+#include "addin/entry_text.h"
 
 #include <gtest/gtest.h>
 
