@@ -100,8 +100,8 @@ TEST_F(EntryCountsTest, ExcelIsSuspendedDuringTheCountAndResumedAfter) {
     select(u"A1:A2");
     bool quietDuringTally = false;
     user.atDoEvents(3, Action::Call([&] {
-        auto app = engine->application();
-        quietDuringTally = !app->ScreenUpdating() && app->Calculation() == excel::xlCalculationManual;
+        auto host = engine->application();
+        quietDuringTally = !host->ScreenUpdating() && host->Calculation() == excel::xlCalculationManual;
     }));
     entries(kDuplicates);
     EXPECT_TRUE(quietDuringTally);

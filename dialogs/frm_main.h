@@ -173,7 +173,7 @@ public:
 
     // ------------------------------------------------------------ public methods
     void changeCommands();
-    void defineColor(forms::Label& lblColor);
+    void defineColor(forms::Label& swatch);
     void applyCountPageTexts();
     void showStatistics();
     void autoCountOnLayout();

@@ -85,10 +85,10 @@ void frmMain::optDelEntire_Click() {
 
 // ============================================================== colour palette
 
-void frmMain::defineColor(forms::Label& lblColor) {
-    lblMainColor->setTag(lblColor.Tag());
-    lblMainColor->setBackColor(lblColor.BackColor());
-    lblMainColor->setControlTipText(lblColor.ControlTipText());
+void frmMain::defineColor(forms::Label& swatch) {
+    lblMainColor->setTag(swatch.Tag());
+    lblMainColor->setBackColor(swatch.BackColor());
+    lblMainColor->setControlTipText(swatch.ControlTipText());
 }
 
 void frmMain::lblYellow_Click() { defineColor(*lblYellow); }

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                           u"DuplicateCleaner1",
                           {Action::Choose(u"frmMain", u"optDelEntire"), Action::Choose(u"frmMain", u"optDelEmptyCells")},
                           {{true, kDesignCaption}, {true, kDesignCaption}}}),
-    [](const ::testing::TestParamInfo<DeleteOptionsCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DeleteOptionsCase>& p) { return p.param.name; });
 
 struct SwatchRow {
     const char16_t* name;

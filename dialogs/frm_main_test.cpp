@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, ConfirmationHeights,
                          ::testing::Values(ShortPage{"design", 5340, 190.5, 238.5},
                                            ShortPage{"shortened", 3840, 124.5, 167.5},
                                            ShortPage{"colouring", 3940, 125.5, 172.5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FrmMainTest, DesignConfirmationPageOffersItsOptions) {
     auto frm = confirmationPage();
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         Dispatch{"NoKey", u"", u"", u"", {}},
         Dispatch{"OtherCase", u"dataorganizer1", u"duplicatecleaner1", u"tc1to8_RNUM", {}},
         Dispatch{"DuplicateCleaner4", u"", u"DuplicateCleaner4", u"", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FrmMainTest, EmptySheetsRemoverRunsWithoutSnapshot) {
     auto& st = tv::state();

@@ -80,8 +80,8 @@ TEST_P(ToolTableTest, YesOnThePageARibbonControlOpensRunsItsWorker) {
     EXPECT_EQ(workers, std::vector<std::string>{GetParam().worker});
 }
 
-INSTANTIATE_TEST_SUITE_P(Presses, ToolTableTest, ::testing::ValuesIn(kPresses), [](const auto& info) {
-    return com::toUtf8(info.param.ribbonId);
+INSTANTIATE_TEST_SUITE_P(Presses, ToolTableTest, ::testing::ValuesIn(kPresses), [](const auto& p) {
+    return com::toUtf8(p.param.ribbonId);
 });
 
 TEST(ToolTable, IdsTagsAndKeysEachPickOneRow) {

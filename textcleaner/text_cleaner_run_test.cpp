@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](int i) { return "':" + std::to_string(i) + "'"; }},
                       StopRow{kAllAfter, u"CommandButton9", u"lblTextCleanerHD", "Processing...",
                               {tick(u"chkReplaceChars", false)}, [](int) { return std::string("'ab:'"); }}),
-    [](const ::testing::TestParamInfo<StopRow>& info) { return info.index == 0 ? "Removing" : "Cutting"; });
+    [](const ::testing::TestParamInfo<StopRow>& p) { return p.index == 0 ? "Removing" : "Cutting"; });
 
 TEST_F(TextCleanerTest, TwoAreasAreBothCleanedAndTheActiveCellIsSelectedAfterwards) {
     for (auto a : {u"A1", u"A2", u"C1", u"C2", u"B1"}) cell(a)->Value(com::Variant(u"x1" + std::u16string(a)));

@@ -20,8 +20,8 @@ class TestAddIn : public com::Object,
                   public IRibbonExtensibility,
                   public com::Dispatchable {
 public:
-    explicit TestAddIn(Log log = std::make_shared<std::vector<std::string>>()) : log(std::move(log)) {
-        this->log->push_back("created");
+    explicit TestAddIn(Log events = std::make_shared<std::vector<std::string>>()) : log(std::move(events)) {
+        log->push_back("created");
     }
     ~TestAddIn() override { log->push_back("destroyed"); }
 
