@@ -15,7 +15,7 @@ constexpr long kValidateCustom = 7;
 constexpr long kAlertStop = 1;
 constexpr long kBetween = 1;
 
-struct EngineAudit : ::testing::Test {
+struct EntriesAndSheetNames : ::testing::Test {
     std::shared_ptr<Engine> engine = Engine::create();
     WorkbookPtr wb = engine->newWorkbook(u"Book1");
     WorksheetPtr ws = std::dynamic_pointer_cast<Worksheet>(wb->Sheets()->Item(1));
@@ -30,7 +30,7 @@ struct EngineAudit : ::testing::Test {
     }
 };
 
-TEST_F(EngineAudit, RefusedEntryKeepsWhatTheCellHeld) {
+TEST_F(EntriesAndSheetNames, RefusedEntryKeepsWhatTheCellHeld) {
     auto rule = ws->Range(u"B:B")->Validation();
     rule->Add(kValidateCustom, kAlertStop, kBetween, u"=CountIf($B:$B,B1)=1");
     rule->ErrorTitle(u"Dupes");
@@ -70,7 +70,7 @@ TEST_F(EngineAudit, RefusedEntryKeepsWhatTheCellHeld) {
     EXPECT_EQ(ws->Range(u"B1")->Value(), Variant(u"apple"));
 }
 
-TEST_F(EngineAudit, RuleAnchoredBelowTheFirstRowMovesItsReferenceFromTheAnchor) {
+TEST_F(EntriesAndSheetNames, RuleAnchoredBelowTheFirstRowMovesItsReferenceFromTheAnchor) {
     auto rule = ws->Range(u"B5:B20")->Validation();
     rule->Add(kValidateCustom, kAlertStop, kBetween, u"=COUNTIF($B:$B,B5)=1");
     ws->Range(u"B1")->Value(u"x");  // outside the rule's cells, still counted by its column
@@ -82,7 +82,7 @@ TEST_F(EngineAudit, RuleAnchoredBelowTheFirstRowMovesItsReferenceFromTheAnchor) 
     EXPECT_TRUE(engine->typeEntry(ws->Range(u"B21"), u"y").accepted);
 }
 
-TEST_F(EngineAudit, SheetNamesAreUniqueWhateverTheCaseOfAccentedLetters) {
+TEST_F(EntriesAndSheetNames, SheetNamesAreUniqueWhateverTheCaseOfAccentedLetters) {
     engine->addWorksheet(wb, u"Äpfel");
     auto first = wb->Sheets()->Item(1);
     EXPECT_EQ(errorOf([&] { first->Name(u"äpfel"); }), 1004);
@@ -91,7 +91,7 @@ TEST_F(EngineAudit, SheetNamesAreUniqueWhateverTheCaseOfAccentedLetters) {
     EXPECT_EQ(wb->Sheets()->Item(u"äPFEL")->Name(), u"Äpfel");
 }
 
-TEST_F(EngineAudit, CopyNamesPastCopiesThatExistAlready) {
+TEST_F(EntriesAndSheetNames, CopyNamesPastCopiesThatExistAlready) {
     ws->Name(u"Data");
     engine->addWorksheet(wb, u"data (2)");
     ws->Copy(ws);

@@ -8,7 +8,7 @@ using tvtest::OrganizerTest;
 
 constexpr long kNone = excel::xlColorIndexNone;
 
-class ColorCellsAuditTest : public OrganizerTest {
+class ColorCellsLiteralMatchTest : public OrganizerTest {
 protected:
     std::vector<long> colors(const std::u16string& address) {
         std::vector<long> out;
@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(ColorCellsAuditTest, LookAlikePatternsAreLiteralEntries) {
+TEST_F(ColorCellsLiteralMatchTest, LookAlikePatternsAreLiteralEntries) {
     struct Case {
         const char16_t* id;
         std::vector<long> colored;

@@ -10,7 +10,7 @@ namespace {
 
 using namespace com;
 
-TEST(GeneralAudit, TextToWholeNumberAtHalvesAndTheEdgesOfTheRange) {
+TEST(NumberTextLocale, TextToWholeNumberAtHalvesAndTheEdgesOfTheRange) {
     struct Case {
         const char16_t* text;
         long expected;  // ignored when it overflows
@@ -42,7 +42,7 @@ struct CommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
 };
 
-TEST(GeneralAudit, NumbersFormatWithAPointWhateverTheLocaleAndKeepFifteenDigits) {
+TEST(NumberTextLocale, NumbersFormatWithAPointWhateverTheLocaleAndKeepFifteenDigits) {
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     struct Case {
         double d;

@@ -6,9 +6,9 @@ namespace {
 
 using tvtest::OrganizerTest;
 
-class ChangeCaseAuditTest : public OrganizerTest {};
+class ChangeCaseLiteralTextTest : public OrganizerTest {};
 
-TEST_F(ChangeCaseAuditTest, AConvertedLookAlikeStaysAText) {
+TEST_F(ChangeCaseLiteralTextTest, AConvertedLookAlikeStaysAText) {
     struct Row {
         const char16_t* id;
         const char16_t* in;

@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::string> raised;
 
-class frmAudit : public Form<frmAudit> {
+class frmWritesAndReach : public Form<frmWritesAndReach> {
 public:
     Frame* fraOuter = nullptr;
     Frame* fraInner = nullptr;
@@ -22,7 +22,7 @@ public:
     CheckBox* chk = nullptr;
     CommandButton* cmdDeep = nullptr;
 
-    frmAudit() : Form(u"frmAudit") {
+    frmWritesAndReach() : Form(u"frmWritesAndReach") {
         setWidth(300);
         setHeight(4000);
         opt1 = add<OptionButton>(u"opt1");
@@ -45,7 +45,7 @@ public:
     }
 };
 
-class FormsAudit : public ::testing::Test {
+class FormsWritesAndReach : public ::testing::Test {
 protected:
     void SetUp() override {
         reset();
@@ -56,8 +56,8 @@ protected:
     ScriptedAgent user;
 };
 
-TEST_F(FormsAudit, WritingTheValueAControlHoldsRaisesNothing) {
-    auto f = frmAudit::get();
+TEST_F(FormsWritesAndReach, WritingTheValueAControlHoldsRaisesNothing) {
+    auto f = frmWritesAndReach::get();
     EXPECT_TRUE(raised.empty()) << "design values raise nothing";
     f->chk->setValue(true);  // as designed
     f->opt1->setValue(true);
@@ -69,8 +69,8 @@ TEST_F(FormsAudit, WritingTheValueAControlHoldsRaisesNothing) {
     EXPECT_EQ(raised, (std::vector<std::string>{"opt1_Click", "opt2_Click"})) << "the cleared one raises nothing";
 }
 
-TEST_F(FormsAudit, AHiddenOrDisabledContainerAnyLevelUpKeepsTheControlOutOfReach) {
-    auto f = frmAudit::get();
+TEST_F(FormsWritesAndReach, AHiddenOrDisabledContainerAnyLevelUpKeepsTheControlOutOfReach) {
+    auto f = frmWritesAndReach::get();
     f->Show(vbModeless);
     struct Case {
         const char* what;
