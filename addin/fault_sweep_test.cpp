@@ -359,9 +359,9 @@ TEST_P(FaultSweep, EveryCallFailingInTurn) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, FaultSweep,
                          ::testing::Combine(::testing::Range<std::size_t>(0, sweepCases().size()), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<FaultSweep::ParamType>& info) {
-                             return std::string(sweepCases()[std::get<0>(info.param)].name) +
-                                    (std::get<1>(info.param) ? "Persistent" : "Once");
+                         [](const ::testing::TestParamInfo<FaultSweep::ParamType>& p) {
+                             return std::string(sweepCases()[std::get<0>(p.param)].name) +
+                                    (std::get<1>(p.param) ? "Persistent" : "Once");
                          });
 
 }  // namespace

@@ -283,14 +283,14 @@ TEST_F(DuplicateCleanerTest, AFailedReadRemovesNothingAndSaysSo) {
     column(u"B", {u"x", u"z", u"z"});
     const auto before = sheetContent();
     const std::u16string reason = u"Application-defined or object-defined error";
-    struct Case {
+    struct FailedRead {
         const char16_t* tool;
         const char16_t* selection;
         const char* member;
     };
-    for (const auto& c : {Case{kKeepFirst, u"A1:A3", "Range.Value"}, Case{kRemoveAll, u"A1:A3", "Range.Value"},
-                          Case{kUniques, u"A1:A3", "Range.Value"}, Case{kSecondList, u"A1:B3", "Range.Value"},
-                          Case{kKeepFirst, u"A1:A3", "WorksheetFunction.CountA"}}) {
+    for (const auto& c : {FailedRead{kKeepFirst, u"A1:A3", "Range.Value"}, FailedRead{kRemoveAll, u"A1:A3", "Range.Value"},
+                          FailedRead{kUniques, u"A1:A3", "Range.Value"}, FailedRead{kSecondList, u"A1:B3", "Range.Value"},
+                          FailedRead{kKeepFirst, u"A1:A3", "WorksheetFunction.CountA"}}) {
         SCOPED_TRACE(com::toUtf8(c.tool) + " " + c.member);
         select(c.selection);
         const std::string member = c.member;
