@@ -4,10 +4,13 @@
 #include <fstream>
 
 #include "platform/com/error.h"
+#include "platform/com/test_support.h"
 #include "platform/com/text.h"
 #include "platform/excel/engine.h"
 
 namespace {
+
+using com::errorOf;
 
 using namespace excel;
 using com::Variant;
@@ -22,15 +25,6 @@ struct ExcelEngine : ::testing::Test {
     Variant get(const char16_t* addr) { return ws->Range(addr)->Value(); }
     std::u16string addr(const RangePtr& r) { return r->Address(); }
 };
-
-long errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const com::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 std::string u8(const std::u16string& s) { return com::toUtf8(s); }
 

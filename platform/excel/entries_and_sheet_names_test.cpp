@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/error.h"
+#include "platform/com/test_support.h"
 #include "platform/com/text.h"
 #include "platform/excel/engine.h"
 
 namespace {
+
+using com::errorOf;
 
 using namespace excel;
 using com::Variant;
@@ -20,14 +23,6 @@ struct EntriesAndSheetNames : ::testing::Test {
     WorkbookPtr wb = engine->newWorkbook(u"Book1");
     WorksheetPtr ws = std::dynamic_pointer_cast<Worksheet>(wb->Sheets()->Item(1));
 
-    long errorOf(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const com::Error& e) {
-            return e.number();
-        }
-        return 0;
-    }
 };
 
 TEST_F(EntriesAndSheetNames, RefusedEntryKeepsWhatTheCellHeld) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/error.h"
+#include "platform/com/test_support.h"
 #include "platform/excel/engine.h"
 
 namespace {
+
+using com::errorOf;
 
 using namespace excel;
 
@@ -15,15 +18,6 @@ struct FaultInjection : ::testing::Test {
     WorkbookPtr wb = engine->newWorkbook(u"Book1");
     WorksheetPtr ws = std::dynamic_pointer_cast<Worksheet>(wb->Sheets()->Item(1));
 
-    // The error number of a call, 0 when it passed.
-    static long errorOf(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const com::Error& e) {
-            return e.number();
-        }
-        return 0;
-    }
 };
 
 TEST_F(FaultInjection, AnyMemberFailsOnItsKthCallOnce) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/error.h"
+#include "platform/com/test_support.h"
 #include "platform/com/text.h"
 
 namespace office {
 namespace {
+
+using com::errorOf;
 
 using ::testing::HasSubstr;
 
@@ -23,15 +26,6 @@ struct Sink : CommandBarButtonEvents {
         if (cancel) CancelDefault = true;
     }
 };
-
-long errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const com::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 std::shared_ptr<CommandBarPopup> popup(const std::shared_ptr<CommandBarControls>& in, const std::u16string& caption) {
     auto p = std::dynamic_pointer_cast<CommandBarPopup>(in->Add(msoControlPopup, {}, {}, {}, false));

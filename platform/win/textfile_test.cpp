@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include "platform/com/error.h"
+#include "platform/com/test_support.h"
 #include "platform/com/text.h"
 #include "platform/win/test_util.h"
 
 namespace win {
 namespace {
+
+using com::errorOf;
 
 using testing::filesIn;
 using testing::readFile;
@@ -16,15 +19,6 @@ using testing::TempDir;
 using testing::writeFile;
 
 std::u16string u16path(const std::filesystem::path& p) { return com::fromUtf8(p.string()); }
-
-long errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const com::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 TEST(TextFile, UnicodeFileHasTheMarkAndUtf16Text) {
     TempDir dir;
