@@ -658,6 +658,8 @@ TEST_F(ExcelEngine, BadFilesFailClearlyAndLoadNothing) {
         {R"({"sheets": [{"name": "a/b"}]})", "bad.json: sheets[0].name: not a valid sheet name"},
         {R"({"sheets": [{"name": "S"}, {"name": "s"}]})", "bad.json: sheets[1].name: a second sheet of that name"},
         {R"({"sheets": [{"name": "S", "visible": 0}]})", "bad.json: sheets: at least one sheet must be visible"},
+        {R"({"sheets": [{"name": "S", "visible": 1e300}]})", "bad.json: sheets[0].visible: a whole number out of range"},
+        {R"({"sheets": [{"name": "S", "visible": -3e9}]})", "bad.json: sheets[0].visible: a whole number out of range"},
         {R"({"sheets": [{"name": "S", "cells": {"A1": {"error": "#OOPS"}}}]})",
          "bad.json: sheets[0].cells.A1.error: an error literal such as \"#N/A\" was expected"},
         {R"({"sheets": [{"name": "S", "cells": {"A1": {"formula": "1+1"}}}]})",

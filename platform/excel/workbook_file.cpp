@@ -67,6 +67,7 @@ public:
     }
     long whole(const json& v, const std::string& where) const {
         double d = number(v, where);
+        if (d < -2147483648.0 || d > 2147483647.0) fail(where, "a whole number out of range");
         if (d != static_cast<double>(static_cast<long>(d))) fail(where, "a whole number was expected");
         return static_cast<long>(d);
     }
