@@ -4,7 +4,7 @@
 #include <unicode/utf16.h>
 
 #include "platform/com/error.h"
-#include "platform/excel/formula.h"
+#include "platform/excel/host_rules.h"
 
 namespace duplicatecleaner {
 
@@ -12,7 +12,7 @@ std::optional<std::u16string> entryText(const com::Variant& value) {
     if (value.isError() || value.isEmpty() || value.isObject() || value.isArray()) return std::nullopt;
     std::u16string text;
     try {
-        text = excel::formula::trim(value.toText());
+        text = excel::trim(value.toText());
     } catch (const com::Error&) {
         return std::nullopt;
     }

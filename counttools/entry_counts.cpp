@@ -14,7 +14,6 @@
 #include "dialogs/frm_main.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
-#include "platform/excel/formula.h"
 #include "platform/forms/forms.h"
 
 namespace CountTool_Module {

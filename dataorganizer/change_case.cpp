@@ -16,7 +16,7 @@
 #include "dataorganizer/organizer_common.h"
 #include "dialogs/frm_main.h"
 #include "platform/com/error.h"
-#include "platform/excel/formula.h"
+#include "platform/excel/host_rules.h"
 
 namespace DataOrganizer_Module {
 
@@ -92,7 +92,7 @@ int64_t caseCells(GlobalVariableAndFunctions::ToolRun& run, int64_t total, const
     run.progressOn(&frmMain::lblDOHeader1to4, u"Converting...");
     return run.walkCells(rng, total, [&](const GlobalVariableAndFunctions::StoredCell& sc) {
         if (sc.formula || !sc.value.isString()) return;
-        const std::u16string text = excel::formula::trim(sc.value.asString());
+        const std::u16string text = excel::trim(sc.value.asString());
         if (text.empty()) return;  // empty, or spaces only: left as it is
         std::u16string converted = convert(text);
         if (converted != sc.value.asString())

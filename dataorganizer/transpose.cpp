@@ -7,7 +7,7 @@
 #include "dataorganizer/data_organizer_module.h"
 #include "dataorganizer/organizer_common.h"
 #include "platform/com/error.h"
-#include "platform/excel/formula.h"
+#include "platform/excel/host_rules.h"
 
 namespace DataOrganizer_Module {
 
@@ -88,7 +88,7 @@ void transposeColToTable() {
         // table is `width` cells wide and `blocks` rows high.
         const int64_t width = std::min<int64_t>(*n, rows);
         const int64_t blocks = (rows - 1) / *n + 1;
-        if (column + width > excel::formula::kMaxCols) {
+        if (column + width > excel::kMaxCols) {
             run.finish(u"There are not enough Columns right of the Column to Transpose it!");
             return;
         }

@@ -123,23 +123,7 @@ struct Glob {
 bool equalNoCase(std::u16string_view a, std::u16string_view b) { return equalFold(a, b); }
 
 // ---------------------------------------------------------------------------------------------
-// TRIM and CLEAN
-
-std::u16string trim(std::u16string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && s[i] == u' ') ++i;
-        size_t b = i;
-        while (i < s.size() && s[i] != u' ') ++i;
-        if (i > b) {
-            if (!out.empty()) out += u' ';
-            out.append(s.substr(b, i - b));
-        }
-    }
-    return out;
-}
+// CLEAN (TRIM is a host rule of host_rules.h)
 
 std::u16string clean(std::u16string_view s) {
     std::u16string out;

@@ -10,13 +10,14 @@
 #include <string_view>
 
 #include "platform/com/variant.h"
+#include "platform/excel/host_rules.h"
 
 namespace excel::formula {
 
 using com::Variant;
 
-constexpr int64_t kMaxRows = 1048576;
-constexpr int64_t kMaxCols = 16384;
+using excel::kMaxCols;
+using excel::kMaxRows;
 
 // What the evaluator reads from the workbook. Rows and columns are 1-based.
 class CellSource {
@@ -46,8 +47,7 @@ Variant evaluateAt(std::u16string_view formula, CellSource& src, int64_t anchorR
 // host compares sheet names and criteria.
 bool equalNoCase(std::u16string_view a, std::u16string_view b);
 
-// TRIM: removes U+0020 only, ends trimmed and inner runs reduced to one.
-std::u16string trim(std::u16string_view s);
+using excel::trim;
 // CLEAN: removes codes 0-31.
 std::u16string clean(std::u16string_view s);
 
