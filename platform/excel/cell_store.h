@@ -55,8 +55,24 @@ private:
     std::vector<int32_t> fen_;
 };
 
+// A formula cell's calculated value. A copied cell calculates anew where it lands.
+struct CalcState {
+    com::Variant value;
+    uint64_t epoch = 0;  // the calculation epoch the value belongs to; 0: stale
+    uint64_t stamp = 0;  // which calculation made it, to tell current dependency records from old ones
+    CalcState() = default;
+    CalcState(const CalcState&) {}
+    CalcState& operator=(const CalcState&) {
+        *this = CalcState();
+        return *this;
+    }
+    CalcState(CalcState&&) noexcept = default;
+    CalcState& operator=(CalcState&&) noexcept = default;
+};
+
 struct CellExtra {
     std::u16string formula;  // "=..." when the cell holds a formula
+    mutable CalcState calc;  // formula cells: kept by reads of the value
     long colorIndex = -4142;  // xlColorIndexNone
     std::optional<std::u16string> comment;
     std::u16string numberFormat;  // "" = General

@@ -86,6 +86,7 @@ std::shared_ptr<WorksheetImpl> newWorksheet(const std::shared_ptr<Core>& core, c
     auto ws = std::make_shared<WorksheetImpl>(core);
     ws->sd.book = wb;
     ws->sd.name = name;
+    core->calc.invalidateAll();  // a formula may name the sheet
     return ws;
 }
 
@@ -139,6 +140,7 @@ void SheetCommon<Base>::Name(const std::u16string& v) {
         if (s.get() != this && formula::equalNoCase(internal(s)->sd.name, v))
             raiseError(com::errAppDefined, u"That name is already taken. Try a different one.");
     sd.name = v;
+    core()->calc.invalidateAll();  // formulas naming it, or the new name, read other cells now
 }
 
 template <class Base>
@@ -210,6 +212,7 @@ void SheetCommon<Base>::Copy(const SheetPtr& before) {
     ci->sd.book = target;
     ci->sd.visible = xlSheetVisible;
     target->sheets.insert(target->sheets.begin() + pos, copy);
+    c->calc.invalidateAll();
     target->setActive(copy);
     c->app->active = target;
 }
@@ -939,6 +942,7 @@ public:
     std::vector<WorkbookPtr> addinWorkbooks() override {
         return {core_->app->addinBooks.begin(), core_->app->addinBooks.end()};
     }
+    uint64_t formulaEvaluations() override { return core_->calc.evaluations(); }
 
 private:
     static std::shared_ptr<WorkbookImpl> book(const WorkbookPtr& wb) {

@@ -1,6 +1,7 @@
 #pragma once
 // The in-memory workbook engine behind excel.h, and what the host program and
 // tests use to set it up and look inside it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,6 +85,8 @@ public:
     virtual void setAlertHandler(std::function<bool(const std::u16string& prompt)> handler) = 0;
     // Add-in workbooks installed through AddIns (open, but not among Workbooks).
     virtual std::vector<WorkbookPtr> addinWorkbooks() = 0;
+    // How many times a formula cell has been evaluated so far (each calculation of a stale cell).
+    virtual uint64_t formulaEvaluations() = 0;
 };
 
 }  // namespace excel

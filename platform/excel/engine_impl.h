@@ -9,6 +9,7 @@
 
 #include "platform/com/error.h"
 #include "platform/excel/address.h"
+#include "platform/excel/calc.h"
 #include "platform/excel/cell_store.h"
 #include "platform/excel/engine.h"
 #include "platform/excel/excel.h"
@@ -50,8 +51,7 @@ struct Core {
     };
     std::optional<Clip> clipboard;
 
-    // Formula cells being computed, to turn a cycle into an error value.
-    std::vector<std::tuple<const void*, int64_t, int64_t>> evaluating;
+    Calc calc;
 };
 
 // Base of every engine object: the link to the shared state and the fault check.
@@ -175,9 +175,15 @@ public:
     // Every range handed out goes through here, so that deletions can adjust it.
     std::shared_ptr<RangeImpl> makeRange(std::vector<Rect> areas, int mode = 0);
 
-    // The value a cell shows to code (formula cells computed).
+    // The value a cell shows to code (formula cells calculated when stale).
     Variant cellValue(int64_t r, int64_t c);
+    const Variant& formulaValue(int64_t r, int64_t c, const store::Cell& cell);
+    // A formula typed at (r, c), evaluated as that cell would hold it without storing it.
     Variant computeFormula(const std::u16string& formula, int64_t r, int64_t c);
+    // After a write to the cells: the formulas reading them become stale.
+    void changed(int64_t r, int64_t c);
+    void changedArea(const Rect& area);
+    void changedAll();
     Rect usedRect();
     void requireUnprotected();
     bool isActive();
@@ -192,6 +198,7 @@ public:
     void removeRules(const std::vector<Rect>& areas);
 
     store::CellStore cells;
+    bool mayHoldFormulas = false;  // set once a formula is stored here, for searches of stale cells
     std::vector<std::shared_ptr<ShapeImpl>> shapes;
     std::vector<Rule> rules;
     std::vector<Rect> selection{Rect{1, 1, 1, 1}};

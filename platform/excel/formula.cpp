@@ -1538,29 +1538,83 @@ Variant toResult(const Val& v) {
     return CVErr::Value;
 }
 
-Variant run(std::u16string_view formula, CellSource& src, int64_t dr, int64_t dc) {
-    try {
-        Parser parser(formula, dr, dc);
-        NodePtr n = parser.parseFormula();
-        annotate(*n);
-        Evaluator ev(src);
-        return toResult(ev.eval(*n));
-    } catch (const SyntaxError&) {
-        return CVErr::Value;
-    } catch (const com::Error&) {
-        return CVErr::Value;
-    } catch (const std::exception&) {
-        return CVErr::Value;  // a source that fails to read, or no memory for an array result
+// One value for a cell: where the reference meets the cell's row or column, or the array's
+// top-left element.
+Variant toCellResult(const Val& v, int64_t row, int64_t col) {
+    switch (v.kind) {
+        case Val::Kind::Scalar: return v.v;
+        case Val::Kind::Ref: {
+            const Area& a = v.ref;
+            if (a.count() == 1) return a.src->value(a.r1, a.c1);
+            if (a.cols() == 1 && row >= a.r1 && row <= a.r2) return a.src->value(row, a.c1);
+            if (a.rows() == 1 && col >= a.c1 && col <= a.c2) return a.src->value(a.r1, col);
+            return CVErr::Value;
+        }
+        case Val::Kind::Array: return v.arr->at(0);
     }
+    return CVErr::Value;
+}
+
+void collectReferences(const Node& n, std::vector<Reference>& out) {
+    if (n.k == Node::K::Ref) {
+        out.push_back(Reference{n.hasSheet, n.sheet, n.r1, n.c1, n.r2, n.c2});
+        return;
+    }
+    for (const auto& k : n.kids) collectReferences(*k, out);
 }
 
 }  // namespace
 
-Variant evaluate(std::u16string_view formula, CellSource& src) { return run(formula, src, 0, 0); }
+struct Program::Impl {
+    NodePtr root;  // null when the formula does not parse
+    std::vector<Reference> refs;
+
+    template <class Finish>
+    Variant run(CellSource& src, Finish&& finish) const {
+        if (!root) return CVErr::Value;
+        try {
+            Evaluator ev(src);
+            return finish(ev.eval(*root));
+        } catch (const com::Error&) {
+            return CVErr::Value;
+        } catch (const std::exception&) {
+            return CVErr::Value;  // a source that fails to read, or no memory for an array result
+        }
+    }
+};
+
+Program::Program(std::u16string_view formula, int64_t dr, int64_t dc) : impl_(std::make_unique<Impl>()) {
+    try {
+        Parser parser(formula, dr, dc);
+        NodePtr n = parser.parseFormula();
+        annotate(*n);
+        collectReferences(*n, impl_->refs);
+        impl_->root = std::move(n);
+    } catch (const SyntaxError&) {
+        impl_->refs.clear();
+    } catch (const std::exception&) {
+        impl_->refs.clear();  // no memory for the tree: the formula gives #VALUE!
+    }
+}
+Program::~Program() = default;
+Program::Program(Program&&) noexcept = default;
+Program& Program::operator=(Program&&) noexcept = default;
+
+const std::vector<Reference>& Program::references() const { return impl_->refs; }
+
+Variant Program::evaluate(CellSource& src) const {
+    return impl_->run(src, [](const Val& v) { return toResult(v); });
+}
+
+Variant Program::evaluateInCell(CellSource& src, int64_t row, int64_t col) const {
+    return impl_->run(src, [row, col](const Val& v) { return toCellResult(v, row, col); });
+}
+
+Variant evaluate(std::u16string_view formula, CellSource& src) { return Program(formula).evaluate(src); }
 
 Variant evaluateAt(std::u16string_view formula, CellSource& src, int64_t anchorRow, int64_t anchorCol,
                    int64_t targetRow, int64_t targetCol) {
-    return run(formula, src, targetRow - anchorRow, targetCol - anchorCol);
+    return Program(formula, targetRow - anchorRow, targetCol - anchorCol).evaluate(src);
 }
 
 }  // namespace excel::formula

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/variant.h"
 #include "platform/excel/host_rules.h"
@@ -30,6 +31,35 @@ public:
                                const std::function<void(int64_t, int64_t, const Variant&)>& fn) = 0;
     // A reference to another sheet ("Sheet2!A1"): the source for that sheet, or nullptr (#REF!).
     virtual CellSource* sheet(std::u16string_view name) { return nullptr; }
+};
+
+// A rectangle a formula reads: of the evaluating sheet, or of the sheet it names.
+struct Reference {
+    bool hasSheet = false;
+    std::u16string sheet;
+    int64_t r1 = 1, c1 = 1, r2 = 1, c2 = 1;
+};
+
+// A formula parsed once: what it reads, and its value. A formula that does not parse reads
+// nothing and gives #VALUE!.
+class Program {
+public:
+    // dr, dc: how far relative references move from where they were written.
+    explicit Program(std::u16string_view formula, int64_t dr = 0, int64_t dc = 0);
+    ~Program();
+    Program(Program&&) noexcept;
+    Program& operator=(Program&&) noexcept;
+
+    const std::vector<Reference>& references() const;
+    // The value with arrays kept (Worksheet.Evaluate).
+    Variant evaluate(CellSource& src) const;
+    // The value as the cell at (row, col) holds it, always one value: a reference meets the
+    // cell's row or column (implicit intersection), an array gives its top-left element.
+    Variant evaluateInCell(CellSource& src, int64_t row, int64_t col) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // Evaluates a formula ("=A1+1" or "A1+1"; a leading "=" is optional) with relative references

@@ -25,6 +25,7 @@ void writeCell(WorksheetImpl& ws, int64_t r, int64_t c, const Variant& v) {
             cell->value = Variant();
             if (cell->extra) cell->extra->formula.clear();
             ws.cells.dropIfEmpty(r, c);
+            ws.changed(r, c);
         }
         return;
     }
@@ -32,6 +33,7 @@ void writeCell(WorksheetImpl& ws, int64_t r, int64_t c, const Variant& v) {
     cell.value = v;
     if (cell.extra) cell.extra->formula.clear();
     if (v.isDate() && cell.numberFormat().empty()) cell.ext().numberFormat = u"m/d/yyyy";
+    ws.changed(r, c);
 }
 
 void writeFormula(WorksheetImpl& ws, int64_t r, int64_t c, const std::u16string& f) {
@@ -39,6 +41,9 @@ void writeFormula(WorksheetImpl& ws, int64_t r, int64_t c, const std::u16string&
         auto& cell = ws.cells.ensure(r, c);
         cell.value = Variant();
         cell.ext().formula = f;
+        cell.ext().calc = store::CalcState();
+        ws.mayHoldFormulas = true;
+        ws.changed(r, c);
         return;
     }
     writeCell(ws, r, c, parseTyped(f));
@@ -76,6 +81,7 @@ void clearEach(WorksheetImpl& ws, const std::vector<Rect>& areas, Clear clear) {
             return true;
         });
         ws.cells.eraseIf(a, [](const store::Cell& cell) { return cell.empty(); });
+        ws.changedArea(a);
     }
 }
 
@@ -864,9 +870,10 @@ void RangeImpl::Copy(const RangePtr& destination) {
         ws.cells.eraseIf(target, nullptr);
         for (auto& [pos, cell] : clip.cells) {
             store::Cell copy = cell;
-            if (copy.hasFormula()) copy.value = Variant();
+            if (copy.hasFormula()) copy.value = Variant(), ws.mayHoldFormulas = true;
             ws.cells.ensure(target.r1 + pos.first, target.c1 + pos.second) = std::move(copy);
         }
+        ws.changedArea(target);
         return;
     }
     c->clipboard = std::move(clip);
@@ -905,10 +912,11 @@ void RangeImpl::PasteSpecial(long paste, long operation, bool skipBlanks, bool t
         } else {
             if (skipBlanks && !cell.hasContent()) continue;
             store::Cell copy = cell;
-            if (copy.hasFormula()) copy.value = Variant();
+            if (copy.hasFormula()) copy.value = Variant(), ws_->mayHoldFormulas = true;
             ws_->cells.ensure(r, cc) = std::move(copy);
         }
     }
+    ws_->changedArea(target);
     if (ws_->isActive()) {
         ws_->selection = {target};
         ws_->activeRow = target.r1;

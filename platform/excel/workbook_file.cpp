@@ -114,6 +114,7 @@ void readCell(const Reader& rd, WorksheetImpl& ws, const std::string& key, const
         auto f = rd.text(v["formula"], where + ".formula");
         if (f.empty() || f[0] != u'=') rd.fail(where + ".formula", "a formula begins with \"=\"");
         cell.ext().formula = f;
+        ws.mayHoldFormulas = true;
     }
     if (v.contains("colorIndex")) {
         long ci = rd.whole(v["colorIndex"], where + ".colorIndex");

@@ -14,29 +14,27 @@ using com::raiseError;
 Variant WorksheetImpl::cellValue(int64_t r, int64_t c) {
     const store::Cell* cell = cells.find(r, c);
     if (!cell) return Variant();
-    if (cell->hasFormula()) return computeFormula(cell->extra->formula, r, c);
+    if (cell->hasFormula()) return formulaValue(r, c, *cell);
     return cell->value;
+}
+
+const Variant& WorksheetImpl::formulaValue(int64_t r, int64_t c, const store::Cell& cell) {
+    auto co = core();
+    if (!co->calc.current(cell)) co->calc.calculate(*this, r, c);
+    return cell.extra->calc.value;
 }
 
 Variant WorksheetImpl::computeFormula(const std::u16string& f, int64_t r, int64_t c) {
     auto co = core();
-    auto key = std::make_tuple(static_cast<const void*>(this), r, c);
-    auto& stack = co->evaluating;
-    // A cell that reads itself, directly or through others, has no value; a very deep
-    // chain is refused the same way so that the stack stays bounded.
-    if (std::find(stack.begin(), stack.end(), key) != stack.end() || stack.size() > 96) return com::CVErr::Ref;
-    stack.push_back(key);
-    struct Pop {
-        std::vector<std::tuple<const void*, int64_t, int64_t>>& s;
-        ~Pop() { s.pop_back(); }
-    } pop{stack};
+    formula::Program program(f);
+    co->calc.prepare(*this, program.references());
     SheetSource src(*this);
-    try {
-        return formula::evaluate(f, src);
-    } catch (...) {
-        return com::CVErr::Value;
-    }
+    return program.evaluateInCell(src, r, c);
 }
+
+void WorksheetImpl::changed(int64_t r, int64_t c) { core()->calc.changed(*this, r, c); }
+void WorksheetImpl::changedArea(const Rect& area) { core()->calc.changedArea(*this, area); }
+void WorksheetImpl::changedAll() { core()->calc.invalidateAll(); }
 
 Variant SheetSource::value(int64_t row, int64_t col) {
     if (overlay && std::get<0>(*overlay) == row && std::get<1>(*overlay) == col) return std::get<2>(*overlay);
@@ -63,7 +61,7 @@ void SheetSource::forEachStored(int64_t r1, int64_t c1, int64_t r2, int64_t c2,
             if (r > orow || (r == orow && c > ocol)) deliverOverlay();
         }
         if (cell.hasFormula()) {
-            Variant v = ws_.computeFormula(cell.extra->formula, r, c);
+            const Variant& v = ws_.formulaValue(r, c, cell);
             if (!v.isEmpty()) fn(r, c, v);
         } else if (!cell.value.isEmpty()) {
             fn(r, c, cell.value);
@@ -116,6 +114,7 @@ bool WorksheetImpl::hasContent() { return cells.size() > 0 || !shapes.empty(); }
 
 void WorksheetImpl::markDeleted() {
     sd.deleted = true;
+    if (auto co = core_.lock()) co->calc.invalidateAll();  // nothing may read the sheet's cells now
     for (auto& w : live_)
         if (auto r = w.lock()) r->invalidate();
     live_.clear();
@@ -170,13 +169,11 @@ RangePtr WorksheetImpl::Columns() {
 }
 
 Variant WorksheetImpl::Evaluate(const std::u16string& f) {
-    in("Evaluate");
+    auto co = in("Evaluate");
+    formula::Program program(f);
+    co->calc.prepare(*this, program.references());
     SheetSource src(*this);
-    try {
-        return formula::evaluate(f, src);
-    } catch (...) {
-        return com::CVErr::Value;
-    }
+    return program.evaluate(src);
 }
 
 SheetPtr WorksheetImpl::deepCopy(const std::u16string& name) {
@@ -185,6 +182,7 @@ SheetPtr WorksheetImpl::deepCopy(const std::u16string& name) {
     ws->sd.name = name;
     ws->sd.deleted = false;
     ws->cells = cells;
+    ws->mayHoldFormulas = mayHoldFormulas;
     ws->rules = rules;
     ws->selection = selection;
     ws->activeRow = activeRow;
@@ -273,21 +271,25 @@ void WorksheetImpl::adjustAll(const Rect& band, bool vertical) {
 }
 
 void WorksheetImpl::deleteRows(int64_t r1, int64_t r2) {
+    changedAll();  // formulas read places, and cells moved
     cells.deleteRows(r1, r2);
     adjustAll(Rect{r1, 1, r2, kCols}, true);
 }
 
 void WorksheetImpl::deleteCols(int64_t c1, int64_t c2) {
+    changedAll();  // formulas read places, and cells moved
     cells.deleteCols(c1, c2);
     adjustAll(Rect{1, c1, kRows, c2}, false);
 }
 
 void WorksheetImpl::deleteShiftUp(const Rect& band) {
+    changedAll();  // formulas read places, and cells moved
     cells.shiftUp(band);
     adjustAll(band, true);
 }
 
 void WorksheetImpl::deleteShiftLeft(const Rect& band) {
+    changedAll();  // formulas read places, and cells moved
     cells.shiftLeft(band);
     adjustAll(band, false);
 }
