@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Debian packages the build needs; installs what is missing (as root) or says how.
 PKGS=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-      libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libicu-dev python3
+      libcurl4-openssl-dev libpugixml-dev libicu-dev python3
       clang libclang-rt-14-dev)  # clang builds the fuzz targets; libclang-rt has libFuzzer and the sanitizers
 missing=()
 for p in "${PKGS[@]}"; do
