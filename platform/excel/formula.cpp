@@ -1067,6 +1067,43 @@ Variant substituteFn(const Variant& t, const Variant& f, const Variant& r, const
     return substitute(text, from, to, instance);
 }
 
+// LEN(TRIM(x)): the words' lengths and one space between each two.
+Variant trimmedLength(const Variant& x) {
+    std::u16string buf;
+    std::u16string_view s;
+    Variant err;
+    if (!textView(x, buf, s, err)) return err;
+    size_t letters = 0, words = 0;
+    bool inWord = false;
+    for (char16_t c : s) {
+        if (c == u' ') {
+            inWord = false;
+            continue;
+        }
+        ++letters;
+        if (!inWord) ++words, inWord = true;
+    }
+    return static_cast<double>(letters + (words > 0 ? words - 1 : 0));
+}
+
+// LEN(SUBSTITUTE(text, from, to)) of every instance: each match found left to right changes
+// the length by the difference of the two.
+Variant substitutedLength(const Variant& t, const Variant& f, const Variant& r) {
+    std::u16string b0, b1, b2;
+    std::u16string_view text, from, to;
+    Variant err;
+    if (!textView(t, b0, text, err) || !textView(f, b1, from, err) || !textView(r, b2, to, err)) return err;
+    if (from.empty()) return static_cast<double>(text.size());
+    size_t matches = 0;
+    if (from.size() == 1) {
+        matches = static_cast<size_t>(std::count(text.begin(), text.end(), from[0]));
+    } else {
+        for (size_t pos = text.find(from); pos != std::u16string_view::npos; pos = text.find(from, pos + from.size()))
+            ++matches;
+    }
+    return static_cast<double>(text.size() - matches * from.size() + matches * to.size());
+}
+
 Variant countIfFn(const Area& area, const Variant& crit) {
     try {
         return countIf(*area.src, area.r1, area.c1, area.r2, area.c2, crit);
@@ -1151,11 +1188,7 @@ struct SV {
         s.p = &v;
         return s;
     }
-    static SV make(Variant v) {
-        SV s;
-        s.own = std::move(v);
-        return s;
-    }
+    static SV make(Variant v) { return SV{nullptr, std::move(v)}; }
 };
 
 class Evaluator {
@@ -1206,13 +1239,57 @@ private:
 
     // Evaluates a fused subtree for every stored index (sink(idx, value), which may return false
     // to stop) and returns its value for the cells none of its ranges store.
+    struct Source {
+        CellSource* src;
+        const Node* node;
+        ArrPtr arr;
+    };
+
+    // One range: its stored cells are bound in place as the source delivers them, nothing copied.
+    template <class Sink>
+    int64_t streamOne(const Node& root, CellSource* src, const Node& range, const std::vector<int>& slotSource,
+                      Sink& sink) {
+        int64_t listed = 0;
+        bool go = true;
+        const int64_t cols = range.c2 - range.c1 + 1;
+        src->forEachStored(range.r1, range.c1, range.r2, range.c2, [&](int64_t r, int64_t c, const Variant& v) {
+            if (!go || v.isEmpty() || r < range.r1 || r > range.r2 || c < range.c1 || c > range.c2) return;
+            for (size_t i = 0; i < slotSource.size(); ++i)
+                if (slotSource[i] == 0) binds_[i] = &v;
+            ++listed;
+            go = sink((r - range.r1) * cols + (c - range.c1), elem(root).get());
+        });
+        return listed;
+    }
+
+    // Ranges of one shape at different places: their stored cells merged by position.
+    template <class Sink>
+    int64_t mergeMany(const Node& root, const std::vector<Source>& sources, const std::vector<int>& slotSource,
+                      Sink& sink) {
+        static const Variant empty;
+        std::vector<size_t> pos(sources.size(), 0);
+        std::vector<const Variant*> cur(sources.size());
+        int64_t listed = 0;
+        bool go = true;
+        while (go) {
+            int64_t idx = INT64_MAX;
+            for (size_t j = 0; j < sources.size(); ++j)
+                if (pos[j] < sources[j].arr->cells.size()) idx = std::min(idx, sources[j].arr->cells[pos[j]].first);
+            if (idx == INT64_MAX) break;
+            for (size_t j = 0; j < sources.size(); ++j) {
+                const auto& cells = sources[j].arr->cells;
+                cur[j] = (pos[j] < cells.size() && cells[pos[j]].first == idx) ? &cells[pos[j]++].second : &empty;
+            }
+            for (size_t i = 0; i < slotSource.size(); ++i)
+                if (slotSource[i] >= 0) binds_[i] = cur[static_cast<size_t>(slotSource[i])];
+            ++listed;
+            go = sink(idx, elem(root).get());
+        }
+        return listed;
+    }
+
     template <class Sink>
     Variant fused(const Node& root, Sink&& sink) {
-        struct Source {
-            CellSource* src;
-            const Node* node;
-            ArrPtr arr;
-        };
         std::vector<Source> sources;
         std::vector<int> slotSource;  // per slot: index into sources, or -1 for a constant
         std::vector<const Node*> refs;
@@ -1234,7 +1311,7 @@ private:
                         src = static_cast<int>(j);
                 }
                 if (src < 0) {
-                    sources.push_back({s, &r, readArea(Area{s, r.r1, r.c1, r.r2, r.c2})});
+                    sources.push_back({s, &r, nullptr});
                     src = static_cast<int>(sources.size() - 1);
                 }
             }
@@ -1249,23 +1326,13 @@ private:
             if (slotSource[i] < 0) binds_[i] = &constants_[i];
 
         static const Variant empty;
-        std::vector<size_t> pos(sources.size(), 0);
-        std::vector<const Variant*> cur(sources.size());
         int64_t listed = 0;
-        bool go = true;
-        while (go) {
-            int64_t idx = INT64_MAX;
-            for (size_t j = 0; j < sources.size(); ++j)
-                if (pos[j] < sources[j].arr->cells.size()) idx = std::min(idx, sources[j].arr->cells[pos[j]].first);
-            if (idx == INT64_MAX) break;
-            for (size_t j = 0; j < sources.size(); ++j) {
-                const auto& cells = sources[j].arr->cells;
-                cur[j] = (pos[j] < cells.size() && cells[pos[j]].first == idx) ? &cells[pos[j]++].second : &empty;
-            }
-            for (size_t i = 0; i < refs.size(); ++i)
-                if (slotSource[i] >= 0) binds_[i] = cur[static_cast<size_t>(slotSource[i])];
-            ++listed;
-            go = sink(idx, elem(root).get());
+        if (sources.size() == 1) {
+            listed = streamOne(root, sources[0].src, *sources[0].node, slotSource, sink);
+        } else {
+            for (auto& source : sources) source.arr = readArea(Area{source.src, source.node->r1, source.node->c1,
+                                                                    source.node->r2, source.node->c2});
+            listed = mergeMany(root, sources, slotSource, sink);
         }
         Variant def;
         if (listed < root.arows * root.acols) {
@@ -1291,8 +1358,84 @@ private:
     }
 
     // One element of a fused subtree, with its references bound.
+    // The length of a text-valued element subtree, without building the text; false when
+    // its value is not a text (the general path then decides).
+    bool lengthOf(const Node& n, double& out) {
+        if (n.k == Node::K::Call && n.fn == Node::F::Trim && n.kids.size() == 1) {
+            SV x = elem(*n.kids[0]);
+            if (!x.get().isString()) return false;
+            out = trimmedLength(x.get()).asDouble();
+            return true;
+        }
+        if (n.k == Node::K::Call && n.fn == Node::F::Substitute && n.kids.size() == 3) {
+            SV a = elem(*n.kids[0]), b = elem(*n.kids[1]), c = elem(*n.kids[2]);
+            if (!a.get().isString() || !b.get().isString() || !c.get().isString()) return false;
+            out = substitutedLength(a.get(), b.get(), c.get()).asDouble();
+            return true;
+        }
+        SV x = elem(n);
+        if (!x.get().isString()) return false;
+        out = static_cast<double>(x.get().asString().size());
+        return true;
+    }
+
+    // Arithmetic, comparisons, LEN and IF over plain numbers, without a Variant a step; false
+    // (nothing decided) where a text, logical, error or edge case needs the general rules.
+    bool numberOf(const Node& n, double& out) {
+        switch (n.k) {
+            case Node::K::Lit:
+                if (!n.lit.isNumber()) return false;
+                out = n.lit.asDouble();
+                return true;
+            case Node::K::Bin: {
+                if (n.op != Op::Add && n.op != Op::Sub && n.op != Op::Mul) return false;
+                double a, b;
+                if (!numberOf(*n.kids[0], a) || !numberOf(*n.kids[1], b)) return false;
+                out = n.op == Op::Add ? a + b : n.op == Op::Sub ? a - b : a * b;
+                return std::isfinite(out);
+            }
+            case Node::K::Call:
+                if (n.fn == Node::F::Len && n.kids.size() == 1) return lengthOf(*n.kids[0], out);
+                if (n.fn == Node::F::If && n.kids.size() == 3) {
+                    bool c;
+                    return conditionOf(*n.kids[0], c) && n.kids[c ? 1 : 2]->k != Node::K::Missing &&
+                           numberOf(*n.kids[c ? 1 : 2], out);
+                }
+                return false;
+            default: return false;
+        }
+    }
+
+    bool conditionOf(const Node& n, bool& out) {
+        if (n.k != Node::K::Bin) return false;
+        double a, b;
+        switch (n.op) {
+            case Op::Eq:
+            case Op::Ne:
+            case Op::Lt:
+            case Op::Gt:
+            case Op::Le:
+            case Op::Ge: break;
+            default: return false;
+        }
+        if (!numberOf(*n.kids[0], a) || !numberOf(*n.kids[1], b)) return false;
+        switch (n.op) {
+            case Op::Eq: out = a == b; break;
+            case Op::Ne: out = a != b; break;
+            case Op::Lt: out = a < b; break;
+            case Op::Gt: out = a > b; break;
+            case Op::Le: out = a <= b; break;
+            default: out = a >= b; break;
+        }
+        return true;
+    }
+
     SV elem(const Node& n) {
         static const Variant empty;
+        if (n.k == Node::K::Bin || n.k == Node::K::Call) {
+            double d;
+            if (numberOf(n, d)) return SV::make(d);
+        }
         switch (n.k) {
             case Node::K::Lit: return SV::ref(n.lit);
             case Node::K::Missing: return SV::ref(empty);
@@ -1307,6 +1450,16 @@ private:
             case Node::K::Call: break;
         }
         const auto f = n.fn;
+        if (f == Node::F::Len) {
+            // The length of a TRIM or SUBSTITUTE result, counted without building the text.
+            const Node& k = *n.kids[0];
+            if (k.k == Node::K::Call && k.fn == Node::F::Trim && k.kids.size() == 1)
+                return SV::make(trimmedLength(elem(*k.kids[0]).get()));
+            if (k.k == Node::K::Call && k.fn == Node::F::Substitute && k.kids.size() == 3) {
+                SV a = elem(*k.kids[0]), b = elem(*k.kids[1]), c = elem(*k.kids[2]);
+                return SV::make(substitutedLength(a.get(), b.get(), c.get()));
+            }
+        }
         if (auto t = textFnOf(f)) return SV::make(textFn(*t, elem(*n.kids[0]).get()));
         if (f == Node::F::Substitute) {
             SV a = elem(*n.kids[0]), b = elem(*n.kids[1]), c = elem(*n.kids[2]);

@@ -490,3 +490,35 @@ TEST(FormulaEvaluateAt, RelativeAndAbsoluteParts) {
 }
 
 }  // namespace
+
+namespace {
+
+// LEN of a TRIM or SUBSTITUTE result is counted without building the text; it must equal the
+// length of the text built (here forced by joining it to "").
+TEST(FormulaLengths, CountedLengthsEqualTheBuiltTexts) {
+    MapSource src;
+    const Variant values[] = {u(""),      u"  a  b   c ", u"abab", u"aaa",   u"   ",        u"ab ab ab",
+                              12.5,       true,           Variant(CVErr::NA), u"x\u00A0 y", u"\U0001F600 ab"};
+    int64_t row = 0;
+    for (const auto& v : values) src.set(++row, 1, v);
+    const char16_t* inner[] = {u"TRIM(#)", u"SUBSTITUTE(#,\" \",\"\")", u"SUBSTITUTE(#,\"ab\",\"xyz\")",
+                               u"SUBSTITUTE(#,\"aa\",\"\")", u"SUBSTITUTE(#,\"\",\"q\")", u"SUBSTITUTE(#,A3,\"-\")"};
+    auto with = [](std::u16string f, const std::u16string& arg) {
+        for (size_t p = f.find(u'#'); p != std::u16string::npos; p = f.find(u'#')) f.replace(p, 1, arg);
+        return f;
+    };
+    for (const char16_t* in : inner) {
+        for (int64_t r = 1; r <= row; ++r) {
+            std::u16string cell = u"A" + com::fromUtf8(std::to_string(r));
+            Variant counted = evaluate(u"LEN(" + with(in, cell) + u")", src);
+            Variant built = evaluate(u"LEN(" + with(in, cell) + u"&\"\")", src);
+            EXPECT_EQ(show(counted), show(built)) << com::toUtf8(with(in, cell));
+        }
+        std::u16string range = u"A1:A" + com::fromUtf8(std::to_string(row));
+        Variant counted = evaluate(u"SUM(IFERROR(LEN(" + with(in, range) + u"),0))", src);
+        Variant built = evaluate(u"SUM(IFERROR(LEN(" + with(in, range) + u"&\"\"),0))", src);
+        EXPECT_EQ(show(counted), show(built)) << com::toUtf8(with(in, range));
+    }
+}
+
+}  // namespace
