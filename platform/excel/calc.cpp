@@ -72,7 +72,7 @@ void Calc::invalidateAll() {
 bool Calc::makeStale(const Dependent& d) {
     const store::Cell* cell = d.key.ws->cells.find(d.key.r, d.key.c);
     if (!cell || !cell->hasFormula() || cell->extra->calc.stamp != d.stamp || !current(*cell)) return false;
-    cell->extra->calc.epoch = 0;
+    d.key.ws->cells.findToChange(d.key.r, d.key.c)->extra->calc.epoch = 0;
     return true;
 }
 
@@ -132,7 +132,8 @@ void Calc::changedArea(WorksheetImpl& ws, const store::Rect& area) {
 }
 
 void Calc::finish(Frame& f, const Variant& v) {
-    const store::Cell* cell = f.key.ws->cells.find(f.key.r, f.key.c);
+    // A sheet's copy shares its cells until either changes: the value is this sheet's own.
+    store::Cell* cell = f.key.ws->cells.findToChange(f.key.r, f.key.c);
     auto& state = cell->extra->calc;
     state.value = v;
     state.epoch = epoch_;

@@ -292,3 +292,29 @@ TEST_F(Calculation, WritesRecalculateExactlyTheirDependentsAsANaiveEvaluatorSays
 }
 
 }  // namespace
+
+namespace {
+
+// A copied sheet shares its cells with the original until either changes; each keeps its own
+// cells and its own calculated values.
+TEST_F(Calculation, ACopiedSheetKeepsItsOwnCellsAndValues) {
+    for (int r = 1; r <= 50; ++r) ws->Range(cell(r, 1))->Value(r);
+    formula(u"B1", u"=SUM(A:A)");
+    formula(u"B2", u"=A1*2");
+    EXPECT_EQ(get(u"B1"), Variant(1275.0));
+    ws->Copy(nullptr);
+    auto copy = std::dynamic_pointer_cast<Worksheet>(wb->Sheets()->Item(2));
+    ws->Range(u"A1")->Value(101);
+    ws->Range(u"A50")->ClearContents();
+    EXPECT_EQ(get(u"B1"), Variant(1325.0));
+    EXPECT_EQ(copy->Range(u"B1")->Value(), Variant(1275.0));
+    EXPECT_EQ(copy->Range(u"B2")->Value(), Variant(2.0));
+    EXPECT_EQ(get(u"B2"), Variant(202.0));
+    copy->Range(u"A2")->Value(1000);
+    EXPECT_EQ(copy->Range(u"B1")->Value(), Variant(2273.0));
+    EXPECT_EQ(get(u"B1"), Variant(1325.0));
+    EXPECT_EQ(copy->Range(u"A50")->Value(), Variant(50.0));
+    EXPECT_TRUE(get(u"A50").isEmpty());
+}
+
+}  // namespace

@@ -371,14 +371,19 @@ struct Cursor {
 
 }  // namespace
 
-detail::Column::Column(const Column& o) {
-    Node* last = nullptr;
-    root = cloneTree(o.root, last);
-}
-
-detail::Column::~Column() {
+detail::Tree::~Tree() {
     int64_t n = 0;
     destroy(root, n);
+}
+
+Node*& detail::Column::own() {
+    if (!tree_) {
+        tree_ = std::make_shared<Tree>();
+    } else if (tree_.use_count() > 1) {
+        Node* last = nullptr;
+        tree_ = std::make_shared<Tree>(cloneTree(tree_->root, last));
+    }
+    return tree_->root;
 }
 
 // ---- CellStore --------------------------------------------------------------
@@ -393,12 +398,15 @@ uint32_t CellStore::priority() {
 const Cell* CellStore::find(int64_t r, int64_t c) const {
     auto it = columns_.find(cols_.idOf(c));
     if (it == columns_.end()) return nullptr;
-    Node* n = findNode(it->second.root, r);
+    Node* n = findNode(it->second.root(), r);
     return n ? &n->cell : nullptr;
 }
 
-Cell* CellStore::find(int64_t r, int64_t c) {
-    return const_cast<Cell*>(static_cast<const CellStore*>(this)->find(r, c));
+Cell* CellStore::findToChange(int64_t r, int64_t c) {
+    auto it = columns_.find(cols_.idOf(c));
+    if (it == columns_.end()) return nullptr;
+    Node* n = findNode(it->second.own(), r);
+    return n ? &n->cell : nullptr;
 }
 
 Cell& CellStore::ensure(int64_t r, int64_t c) {
@@ -407,7 +415,8 @@ Cell& CellStore::ensure(int64_t r, int64_t c) {
     auto& col = !columns_.empty() && columns_.rbegin()->first < cid
                     ? columns_.emplace_hint(columns_.end(), cid, detail::Column())->second
                     : columns_[cid];
-    Spot s = locate(col.root, r);
+    Node*& root = col.own();
+    Spot s = locate(root, r);
     if (s.at) return s.at->cell;
     Node* n = new Node{r, 0, nullptr, nullptr, s.before, s.after, priority(), Cell()};
     if (s.before) {
@@ -418,7 +427,7 @@ Cell& CellStore::ensure(int64_t r, int64_t c) {
         s.after->prev = n;
         s.after->gap = s.afterRow - r;
     }
-    col.root = insertTree(col.root, n);
+    root = insertTree(root, n);
     ++count_;
     return n->cell;
 }
@@ -427,9 +436,10 @@ void CellStore::erase(int64_t r, int64_t c) {
     auto it = columns_.find(cols_.idOf(c));
     if (it == columns_.end()) return;
     bool found = false;
-    it->second.root = eraseAt(it->second.root, r, found);
+    Node*& root = it->second.own();
+    root = eraseAt(root, r, found);
     if (found) --count_;
-    if (!it->second.root) columns_.erase(it);
+    if (!root) columns_.erase(it);
 }
 
 void CellStore::dropIfEmpty(int64_t r, int64_t c) {
@@ -444,7 +454,7 @@ void CellStore::walk(const Rect& rc, Fn&& fn) const {
     if (rc.r1 == rc.r2) {
         // one row: a lookup per column
         auto visit = [&](auto it) {
-            Node* n = findNode(it->second.root, rc.r1);
+            Node* n = findNode(it->second.root(), rc.r1);
             return !n || fn(rc.r1, cols_.logicalOf(it->first), n->cell);
         };
         if (Back) {
@@ -460,7 +470,7 @@ void CellStore::walk(const Rect& rc, Fn&& fn) const {
     std::vector<Cursor<Back>> cur;
     for (auto it = lo; it != hi; ++it) {
         Cursor<Back> k;
-        k.seek(it->second.root, Back ? rc.r2 : rc.r1);
+        k.seek(it->second.root(), Back ? rc.r2 : rc.r1);
         if (k.done() || !inside(k.row)) continue;
         k.col = cols_.logicalOf(it->first);
         cur.push_back(k);
@@ -511,7 +521,9 @@ void CellStore::walk(const Rect& rc, Fn&& fn) const {
     }
 }
 
-void CellStore::forEach(const Rect& rc, const std::function<bool(int64_t, int64_t, Cell&)>& fn) {
+void CellStore::forEachToChange(const Rect& rc, const std::function<bool(int64_t, int64_t, Cell&)>& fn) {
+    auto lo = columns_.lower_bound(cols_.idOf(rc.c1)), hi = columns_.upper_bound(cols_.idOf(rc.c2));
+    for (auto it = lo; it != hi; ++it) it->second.own();
     walk<false>(rc, fn);
 }
 
@@ -527,8 +539,8 @@ void CellStore::eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& 
     auto it = columns_.lower_bound(cols_.idOf(rc.c1));
     int64_t hiId = cols_.idOf(rc.c2);
     while (it != columns_.end() && it->first <= hiId) {
-        auto& col = it->second;
-        auto [a, rest] = split(col.root, rc.r1);
+        Node*& root = it->second.own();
+        auto [a, rest] = split(root, rc.r1);
         auto [m, b] = split(rest, rc.r2 + 1);
         int64_t n = 0;
         if (!pred) {
@@ -538,16 +550,17 @@ void CellStore::eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& 
             m = filter(m, pred, n);
         }
         count_ -= n;
-        col.root = join(join(a, m), b);
-        it = col.root ? std::next(it) : columns_.erase(it);
+        root = join(join(a, m), b);
+        it = root ? std::next(it) : columns_.erase(it);
     }
 }
 
 Node* CellStore::cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift) {
-    auto [a, rest] = split(col.root, r1);
+    Node*& root = col.own();
+    auto [a, rest] = split(root, r1);
     auto [m, b] = split(rest, r2 + 1);
     if (b) b->d -= lift;
-    col.root = join(a, b);
+    root = join(a, b);
     return m;
 }
 
@@ -557,7 +570,7 @@ void CellStore::deleteCols(int64_t c1, int64_t c2) {
     auto lo = columns_.lower_bound(cols_.idOf(c1)), hi = columns_.upper_bound(cols_.idOf(c2));
     for (auto it = lo; it != hi; ++it) {
         int64_t n = 0;
-        destroy(std::exchange(it->second.root, nullptr), n);
+        destroy(std::exchange(it->second.own(), nullptr), n);
         count_ -= n;
     }
     columns_.erase(lo, hi);
@@ -571,7 +584,7 @@ void CellStore::shiftUp(const Rect& band) {
         int64_t n = 0;
         destroy(cut(it->second, band.r1, band.r2, band.rows()), n);
         count_ -= n;
-        it = it->second.root ? std::next(it) : columns_.erase(it);
+        it = it->second.root() ? std::next(it) : columns_.erase(it);
     }
 }
 
@@ -589,11 +602,12 @@ void CellStore::shiftLeft(const Rect& band) {
                 count_ -= n;
             } else {
                 auto& dst = columns_[cols_.idOf(c - k)];
-                auto [a, b] = split(dst.root, band.r1);
-                dst.root = join(join(a, m), b);
+                Node*& root = dst.own();
+                auto [a, b] = split(root, band.r1);
+                root = join(join(a, m), b);
             }
         }
-        it = it->second.root ? std::next(it) : columns_.erase(it);
+        it = it->second.root() ? std::next(it) : columns_.erase(it);
     }
 }
 
@@ -601,8 +615,8 @@ std::optional<Rect> CellStore::bounds() const {
     if (count_ == 0) return std::nullopt;
     Rect r{kRows, cols_.logicalOf(columns_.begin()->first), 1, cols_.logicalOf(columns_.rbegin()->first)};
     for (const auto& [id, col] : columns_) {
-        r.r1 = std::min(r.r1, edge(col.root, false).second);
-        r.r2 = std::max(r.r2, edge(col.root, true).second);
+        r.r1 = std::min(r.r1, edge(col.root(), false).second);
+        r.r2 = std::max(r.r2, edge(col.root(), true).second);
     }
     return r;
 }

@@ -109,21 +109,28 @@ struct Cell {
 
 namespace detail {
 struct Node;
+struct Tree {
+    Node* root = nullptr;
+    Tree() = default;
+    explicit Tree(Node* r) : root(r) {}
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+    ~Tree();
+};
 // The stored cells of one column, as a treap ordered by row. Each node keeps its row
 // relative to its parent's, so moving every cell below a point up or down is a change
 // to one node on a split-off subtree: deleting cells costs O(log n), never a walk over
 // the rows below. The nodes are also linked in row order, each with its distance to
 // the one before, for walks that run through memory in order.
-struct Column {
-    Node* root = nullptr;
-    Column() = default;
-    Column(const Column& o);
-    Column(Column&& o) noexcept : root(std::exchange(o.root, nullptr)) {}
-    Column& operator=(Column o) noexcept {
-        std::swap(root, o.root);
-        return *this;
-    }
-    ~Column();
+// Copies of a column (a copied sheet) share its tree until one of them changes it.
+class Column {
+public:
+    Node* root() const { return tree_ ? tree_->root : nullptr; }
+    // The tree to change: this column's own, cloned first while another copy shares it.
+    Node*& own();
+
+private:
+    std::shared_ptr<Tree> tree_;
 };
 }  // namespace detail
 
@@ -132,7 +139,8 @@ public:
     CellStore() : cols_(kCols) {}
 
     const Cell* find(int64_t r, int64_t c) const;
-    Cell* find(int64_t r, int64_t c);
+    // The cell to change (its column no longer shared with a copy), or nullptr.
+    Cell* findToChange(int64_t r, int64_t c);
     // The returned cell stays where it is until it is erased or moved by a deletion.
     Cell& ensure(int64_t r, int64_t c);
     void erase(int64_t r, int64_t c);
@@ -142,8 +150,8 @@ public:
     // but must not add or remove cells; return false to stop. Costs O(log n) for
     // each column holding cells in the rectangle's columns, then O(1) a cell (a
     // merge across columns: O(log columns) a cell once they are many).
-    void forEach(const Rect& rc, const std::function<bool(int64_t, int64_t, Cell&)>& fn);
     void forEach(const Rect& rc, const std::function<bool(int64_t, int64_t, const Cell&)>& fn) const;
+    void forEachToChange(const Rect& rc, const std::function<bool(int64_t, int64_t, Cell&)>& fn);
     // Backwards: last row first, each row right to left.
     void forEachReverse(const Rect& rc, const std::function<bool(int64_t, int64_t, const Cell&)>& fn) const;
     // Removes every cell of the rectangle for which pred holds (or all).

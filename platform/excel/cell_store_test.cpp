@@ -128,6 +128,12 @@ TEST_P(ExcelCellStoreModel, RandomEditsMatchAPlainModel) {
                 copy = s;
                 copied = m;
             }
+            if (pick(0, 2) == 0) {
+                // the copy changes too, and s must not see it
+                int64_t r = row(), c = col();
+                copy->ensure(r, c).value = -v;
+                copied.cells[{r, c}] = -v;
+            }
             expectSame(*copy, copied, step);
             if (HasFatalFailure()) return;
         } else {
@@ -141,10 +147,22 @@ TEST_P(ExcelCellStoreModel, RandomEditsMatchAPlainModel) {
                 case 7: band.r1 = 1, band.r2 = kRows, s.deleteCols(band.c1, band.c2); m.shift(band, false); break;
                 case 8: s.shiftUp(band); m.shift(band, true); break;
                 case 9: s.shiftLeft(band); m.shift(band, false); break;
-                case 10:
+                case 10: {
                     s.erase(band.r1, band.c1);
                     m.cells.erase({band.r1, band.c1});
+                    // changes in place, by position and over a rectangle
+                    int64_t r = row(), c = col();
+                    if (Cell* cell = s.findToChange(r, c)) cell->value = v, m.cells[{r, c}] = v;
+                    else EXPECT_EQ(m.cells.count({r, c}), 0u) << "step " << step;
+                    Rect rc = anyRect();
+                    s.forEachToChange(rc, [](int64_t, int64_t, Cell& cell) {
+                        cell.value = cell.value.asDouble() + 0.25;
+                        return true;
+                    });
+                    for (auto& [pos, x] : m.cells)
+                        if (rc.contains(pos.first, pos.second)) x += 0.25;
                     break;
+                }
                 default: {
                     // reading part of the sheet, both ways, and stopping early
                     Rect rc = anyRect();

@@ -21,7 +21,7 @@ std::shared_ptr<RangeImpl> rangeImpl(const RangePtr& r) {
 
 void writeCell(WorksheetImpl& ws, int64_t r, int64_t c, const Variant& v) {
     if (v.isEmpty() || (v.isString() && v.asString().empty())) {
-        if (auto* cell = ws.cells.find(r, c)) {
+        if (auto* cell = ws.cells.findToChange(r, c)) {
             cell->value = Variant();
             if (cell->extra) cell->extra->formula.clear();
             ws.cells.dropIfEmpty(r, c);
@@ -76,7 +76,7 @@ void setEach(const std::vector<Rect>& areas, Set set) {
 template <class Clear>
 void clearEach(WorksheetImpl& ws, const std::vector<Rect>& areas, Clear clear) {
     for (auto& a : areas) {
-        ws.cells.forEach(a, [&](int64_t, int64_t, store::Cell& cell) {
+        ws.cells.forEachToChange(a, [&](int64_t, int64_t, store::Cell& cell) {
             clear(cell);
             return true;
         });
@@ -894,7 +894,7 @@ void RangeImpl::PasteSpecial(long paste, long operation, bool skipBlanks, bool t
     auto cellsCopy = clip.cells;  // the clipboard may be this very sheet
     if (!skipBlanks) {
         if (valuesOnly) {
-            ws_->cells.forEach(target, [](int64_t, int64_t, store::Cell& cell) {
+            ws_->cells.forEachToChange(target, [](int64_t, int64_t, store::Cell& cell) {
                 cell.value = Variant();
                 if (cell.extra) cell.extra->formula.clear();
                 return true;

@@ -20,8 +20,9 @@ Variant WorksheetImpl::cellValue(int64_t r, int64_t c) {
 
 const Variant& WorksheetImpl::formulaValue(int64_t r, int64_t c, const store::Cell& cell) {
     auto co = core();
-    if (!co->calc.current(cell)) co->calc.calculate(*this, r, c);
-    return cell.extra->calc.value;
+    if (co->calc.current(cell)) return cell.extra->calc.value;
+    co->calc.calculate(*this, r, c);
+    return cells.find(r, c)->extra->calc.value;  // calculating may have given the column its own cells
 }
 
 Variant WorksheetImpl::computeFormula(const std::u16string& f, int64_t r, int64_t c) {
@@ -455,20 +456,19 @@ public:
     CommentImpl(std::weak_ptr<Core> c, std::shared_ptr<RangeImpl> cell) : Node(std::move(c)), cell_(std::move(cell)) {}
     std::u16string Text() override {
         enter(this, "Comment.Text");
-        auto* cell = find();
-        return *cell->comment();
+        return *find()->comment();
     }
     void Delete() override {
         enter(this, "Comment.Delete");
         cell_->ws().requireUnprotected();
-        auto* cell = find();
-        cell->extra->comment.reset();
+        find();
         const Rect& a = cell_->areas().front();
+        cell_->ws().cells.findToChange(a.r1, a.c1)->extra->comment.reset();
         cell_->ws().cells.dropIfEmpty(a.r1, a.c1);
     }
 
 private:
-    store::Cell* find() {
+    const store::Cell* find() {
         if (cell_->invalid()) raiseError(com::errObjectRequired);
         const Rect& a = cell_->areas().front();
         auto* cell = cell_->ws().cells.find(a.r1, a.c1);
