@@ -1,9 +1,9 @@
-// The duplicate cleaner's keep-first run on a column of a million rows of which half are
-// duplicates, scattered: one pass to count the entries, then the bottom-up walk deleting
-// 500,000 entire rows (or clearing 500,000 cells) with the counts kept up to date.
+// The duplicate cleaner's keep-first run on a column of N rows (100,000 or a million) of which
+// half are duplicates, scattered: one pass to count the entries, then the bottom-up walk
+// deleting N/2 entire rows (or clearing N/2 cells) with the counts kept up to date.
 //
-// Row r (0-based) holds "item " + ((r * 999983) mod 1000000) mod 500000: every item occurs
-// exactly twice, at rows far apart. The same lines for a comparison with other tools:
+// Row r (0-based) holds "item " + ((r * 999983) mod N) mod N/2: every item occurs exactly
+// twice, at rows far apart. The same lines for a comparison with other tools:
 //     awk 'BEGIN { for (r = 0; r < 1000000; r++) print "item " ((r * 999983) % 1000000) % 500000 }'
 #include <benchmark/benchmark.h>
 
@@ -20,26 +20,24 @@ namespace {
 
 using namespace excel;
 
-constexpr int64_t kRows = 1000000;
-
-int64_t itemOf(int64_t r) { return (r * 999983) % kRows % (kRows / 2); }
+int64_t itemOf(int64_t r, int64_t rows) { return (r * 999983) % rows % (rows / 2); }
 
 struct DupBook {
     std::shared_ptr<Engine> engine = Engine::create();
     WorkbookPtr wb = engine->newWorkbook();
     WorksheetPtr ws = std::dynamic_pointer_cast<Worksheet>(wb->Sheets()->Item(1));
 
-    void fill() {
+    void fill(int64_t rows) {
         ws->Cells()->ClearContents();
         com::VArray a;
-        a.rows = kRows;
+        a.rows = rows;
         a.cols = 1;
-        a.data.reserve(static_cast<size_t>(kRows));
-        for (int64_t r = 0; r < kRows; ++r) {
-            com::Variant v(com::fromUtf8("item " + std::to_string(itemOf(r))));
+        a.data.reserve(static_cast<size_t>(rows));
+        for (int64_t r = 0; r < rows; ++r) {
+            com::Variant v(com::fromUtf8("item " + std::to_string(itemOf(r, rows))));
             a.data.push_back(std::move(v));
         }
-        ws->Range(u"A1:A" + com::fromUtf8(std::to_string(kRows)))->Value(a);
+        ws->Range(u"A1:A" + com::fromUtf8(std::to_string(rows)))->Value(a);
         ws->Range(u"A:A")->Select();  // a whole column, cut to the used range by the worker
     }
 };
@@ -51,8 +49,8 @@ DupBook& book() {
 }
 
 // The page as YES leaves it: frmMain loaded with its removal option chosen.
-void prepare(DupBook& b, bool entireRows) {
-    b.fill();
+void prepare(DupBook& b, int64_t rows, bool entireRows) {
+    b.fill(rows);
     auto f = frmMain::get();
     if (entireRows)
         f->optDelEntireIfBlank->setValue(true);
@@ -64,18 +62,18 @@ void keepFirst(benchmark::State& state, bool entireRows) {
     auto& b = book();
     for (auto _ : state) {
         state.PauseTiming();
-        prepare(b, entireRows);
+        prepare(b, state.range(0), entireRows);
         state.ResumeTiming();
         DuplicateCleaner_Module::removeDuplicateEntries(false);
     }
     forms::reset();
-    state.counters["rows"] = static_cast<double>(kRows);
+    state.counters["rows"] = static_cast<double>(state.range(0));
 }
 
-void BM_KeepFirstMillionRowsEntireRows(benchmark::State& state) { keepFirst(state, true); }
-BENCHMARK(BM_KeepFirstMillionRowsEntireRows)->Unit(benchmark::kMillisecond);
+void BM_KeepFirstEntireRows(benchmark::State& state) { keepFirst(state, true); }
+BENCHMARK(BM_KeepFirstEntireRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-void BM_KeepFirstMillionRowsContents(benchmark::State& state) { keepFirst(state, false); }
-BENCHMARK(BM_KeepFirstMillionRowsContents)->Unit(benchmark::kMillisecond);
+void BM_KeepFirstContents(benchmark::State& state) { keepFirst(state, false); }
+BENCHMARK(BM_KeepFirstContents)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
