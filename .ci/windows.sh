@@ -34,6 +34,25 @@ if [ ! -f "$prefix/lib/libgtest.a" ]; then
   cmake --install "$dir/googletest" >/dev/null
 fi
 
+# pugixml (the ribbon host's XML reader) has no Windows build in Debian: its source package,
+# fetched with apt-get through a source list of this build folder's own, is built here.
+if [ ! -f "$prefix/lib/cmake/pugixml/pugixml-config.cmake" ]; then
+  apt=$root/$dir/apt
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$dir/pugixml-src"
+  . /etc/os-release
+  echo "deb-src http://deb.debian.org/debian $VERSION_CODENAME main" > "$apt/sources.list"
+  aptopts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+           -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o Debug::NoLocking=1)
+  apt-get "${aptopts[@]}" update -qq
+  (cd "$dir/pugixml-src" && apt-get "${aptopts[@]}" source --download-only -qq pugixml 2>/dev/null)
+  tar -xzf "$dir"/pugixml-src/pugixml_*.orig.tar.gz -C "$dir/pugixml-src"
+  src=$(find "$dir/pugixml-src" -maxdepth 2 -name CMakeLists.txt -printf '%h\n' | head -1)
+  cmake -S "$src" -B "$dir/pugixml-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+  cmake --build "$dir/pugixml-build" -j"$jobs" >/dev/null
+  cmake --install "$dir/pugixml-build" >/dev/null
+fi
+
 cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTV_WERROR=ON -DTV_BENCH=OFF >/dev/null
 # Wine's prefix is made, and its server and services started, once before anything runs a
