@@ -136,6 +136,32 @@ HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
     return hr;
 }
 
+DispatchIds::DispatchIds(const Dispatch& table, std::vector<std::pair<std::u16string, DISPID>> ids)
+    : table_(&table), ids_(std::move(ids)) {
+    if (ids_.empty()) {
+        DISPID next = 1;
+        for (const auto& n : table_->names()) ids_.emplace_back(n, next++);
+    }
+}
+
+DISPID DispatchIds::idOf(std::u16string_view name) const {
+    for (const auto& [n, id] : ids_)
+        if (equalsNoCase(n, name) && table_->has(n)) return id;
+    return DISPID_UNKNOWN;
+}
+
+const std::u16string* DispatchIds::nameOf(DISPID id) const {
+    for (const auto& [n, i] : ids_)
+        if (i == id && table_->has(n)) return &n;
+    return nullptr;
+}
+
+Variant DispatchIds::call(DISPID id, Call& c) const {
+    const std::u16string* n = nameOf(id);
+    if (!n) raiseError(errNotSupported);
+    return table_->invoke(*n, c.args);
+}
+
 DispatchTable* DispatchTable::create(std::shared_ptr<const Dispatchable> owner, ObjectCodec codec,
                                      std::vector<std::pair<std::u16string, DISPID>> ids) {
     return new DispatchTable(std::move(owner), std::move(codec), std::move(ids));
@@ -143,29 +169,6 @@ DispatchTable* DispatchTable::create(std::shared_ptr<const Dispatchable> owner, 
 
 DispatchTable::DispatchTable(std::shared_ptr<const Dispatchable> owner, ObjectCodec codec,
                              std::vector<std::pair<std::u16string, DISPID>> ids)
-    : DispatchObject(std::move(codec)), owner_(std::move(owner)), ids_(std::move(ids)) {
-    if (ids_.empty()) {
-        DISPID next = 1;
-        for (const auto& n : owner_->dispatch().names()) ids_.emplace_back(n, next++);
-    }
-}
-
-DISPID DispatchTable::idOf(std::u16string_view name) const {
-    for (const auto& [n, id] : ids_)
-        if (equalsNoCase(n, name) && owner_->dispatch().has(n)) return id;
-    return DISPID_UNKNOWN;
-}
-
-bool DispatchTable::has(DISPID id) const {
-    for (const auto& [n, i] : ids_)
-        if (i == id) return owner_->dispatch().has(n);
-    return false;
-}
-
-Variant DispatchTable::call(DISPID id, Call& c) {
-    for (const auto& [n, i] : ids_)
-        if (i == id) return owner_->dispatch().invoke(n, c.args);
-    raiseError(errNotSupported);
-}
+    : DispatchObject(std::move(codec)), owner_(std::move(owner)), ids_(owner_->dispatch(), std::move(ids)) {}
 
 }  // namespace com::win32

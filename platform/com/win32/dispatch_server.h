@@ -66,8 +66,21 @@ private:
     ObjectCodec codec_;
 };
 
-// A com::Dispatch table served as IDispatch. DISPIDs are given per name (a type library's),
-// or are the table's order from 1.
+// The DISPIDs of a com::Dispatch table: given per name (a type library's), or the
+// table's order from 1. A listed name the table lacks is not served.
+class DispatchIds {
+public:
+    DispatchIds(const Dispatch& table, std::vector<std::pair<std::u16string, DISPID>> ids = {});
+    DISPID idOf(std::u16string_view name) const;       // DISPID_UNKNOWN when none
+    const std::u16string* nameOf(DISPID id) const;     // null when none
+    Variant call(DISPID id, Call& call) const;         // raises 438 when none
+
+private:
+    const Dispatch* table_;
+    std::vector<std::pair<std::u16string, DISPID>> ids_;
+};
+
+// A com::Dispatch table served as IDispatch.
 class DispatchTable final : public DispatchObject {
 public:
     // The object that owns the table is kept alive as long as the COM object.
@@ -77,11 +90,11 @@ public:
 private:
     DispatchTable(std::shared_ptr<const Dispatchable> owner, ObjectCodec codec,
                   std::vector<std::pair<std::u16string, DISPID>> ids);
-    DISPID idOf(std::u16string_view name) const override;
-    bool has(DISPID id) const override;
-    Variant call(DISPID id, Call& call) override;
+    DISPID idOf(std::u16string_view name) const override { return ids_.idOf(name); }
+    bool has(DISPID id) const override { return ids_.nameOf(id) != nullptr; }
+    Variant call(DISPID id, Call& c) override { return ids_.call(id, c); }
     std::shared_ptr<const Dispatchable> owner_;
-    std::vector<std::pair<std::u16string, DISPID>> ids_;  // names as the table gives them
+    DispatchIds ids_;
 };
 
 }  // namespace com::win32
