@@ -47,7 +47,8 @@ Error fromHresult(HRESULT hr, EXCEPINFO* ei, std::u16string_view what) {
         if (ei->pfnDeferredFillIn) ei->pfnDeferredFillIn(ei);
         // wCode and scode are exclusive: a nonzero wCode is a host error number by itself.
         const unsigned long sc = ei->wCode ? (kHostFacility | ei->wCode) : static_cast<unsigned long>(ei->scode);
-        number = isHostCode(sc) ? static_cast<long>(sc & 0xFFFF) : static_cast<long>(sc);
+        // An exception that names no code at all stays the bare failure.
+        number = isHostCode(sc) ? static_cast<long>(sc & 0xFFFF) : sc ? static_cast<long>(sc) : hr;
         desc = fromBstr(ei->bstrDescription);
         clearExcepinfo(ei);
     } else if (hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND) {

@@ -76,6 +76,9 @@ TEST(ErrorFromCom, ExceptionInfoGivesNumberAndDescription) {
     foreign.scode = E_ACCESSDENIED;
     EXPECT_EQ(fromHresult(DISP_E_EXCEPTION, &foreign).number(), static_cast<long>(E_ACCESSDENIED));
 
+    EXCEPINFO blank{};
+    EXPECT_EQ(fromHresult(DISP_E_EXCEPTION, &blank).number(), static_cast<long>(DISP_E_EXCEPTION));
+
     EXCEPINFO deferred{};
     deferred.pfnDeferredFillIn = fillLater;
     Error d = fromHresult(DISP_E_EXCEPTION, &deferred);
