@@ -100,7 +100,9 @@ HRESULT DispatchObject::QueryInterface(REFIID iid, void** out) {
         return S_OK;
     }
     *out = nullptr;
-    return E_NOINTERFACE;
+    if (!queryOther(iid, out) || !*out) return *out = nullptr, E_NOINTERFACE;
+    AddRef();
+    return S_OK;
 }
 
 ULONG DispatchObject::AddRef() { return ++refs_; }

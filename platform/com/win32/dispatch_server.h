@@ -59,6 +59,9 @@ protected:
     virtual DISPID idOf(std::u16string_view name) const = 0;  // DISPID_UNKNOWN when none
     virtual bool has(DISPID id) const = 0;
     virtual Variant call(DISPID id, Call& call) = 0;
+    // Further interfaces of the same identity (an event dispinterface, a connection point
+    // container): set *out without AddRef and return true.
+    virtual bool queryOther(REFIID, void** out) { return false; }
     const ObjectCodec& codec() const { return codec_; }
 
 private:
