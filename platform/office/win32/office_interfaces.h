@@ -43,3 +43,13 @@ struct IRibbonUI : public IDispatch {
 };
 
 }  // namespace office::win32
+
+namespace office::win32 {
+
+// The events of a command-bar button: dispinterface _CommandBarButtonEvents,
+// {000C0351-0000-0000-C000-000000000046}, Click(Ctrl, ByRef CancelDefault) with DISPID 1.
+inline constexpr IID DIID_CommandBarButtonEvents = {
+    0x000C0351, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr DISPID kDispidClick = 1;
+
+}  // namespace office::win32
