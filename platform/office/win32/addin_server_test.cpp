@@ -98,11 +98,11 @@ public:
         d_.add(u"WordCount", [](Args& a) { return Variant(a.at(0).toText().size() ? 1 : 0); });
     }
     const Dispatch& dispatch() const override { return d_; }
-    void OnConnection(const ObjectPtr& app, int mode, const ObjectPtr&, Args& custom) override {
-        if (!custom.empty() && custom[0] == Variant(2)) raiseError(errSubscript);
+    void OnConnection(const ObjectPtr& app, int connectMode, const ObjectPtr&, Args& extra) override {
+        if (!extra.empty() && extra[0] == Variant(2)) raiseError(errSubscript);
         xlApp = app;
-        this->mode = mode;
-        this->custom = custom;
+        mode = connectMode;
+        custom = extra;
         DispIdCache ids;
         if (app) version = invoke(remoteOf(Variant(app)), ids, u"Version", Access::Get, {}, addinSide()).toText();
     }
