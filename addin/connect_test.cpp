@@ -243,11 +243,13 @@ TEST_F(AddinTest, FileExistsOnlyForFiles) {
         {folder / "no such file.xls", false},
         {folder / "no such folder" / "sample.xls", false},
         {"", false},
+#ifndef _WIN32
         {"/dev/null", true},  // not a folder: it counts, as any file does
+#endif
     };
     for (const auto& [path, want] : cases) {
         SCOPED_TRACE(path.string());
-        EXPECT_EQ(call(*c, u"FileExists", {com::Variant(com::fromUtf8(path.string()))}).asBool(), want);
+        EXPECT_EQ(call(*c, u"FileExists", {com::Variant(path.u16string())}).asBool(), want);
     }
 }
 

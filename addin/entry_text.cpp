@@ -1,10 +1,8 @@
 #include "addin/entry_text.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include "platform/com/error.h"
 #include "platform/excel/host_rules.h"
+#include "platform/win/text_case.h"
 
 namespace duplicatecleaner {
 
@@ -20,29 +18,7 @@ std::optional<std::u16string> entryText(const com::Variant& value) {
     return text;
 }
 
-std::u16string foldCase(std::u16string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    const int32_t n = static_cast<int32_t>(s.size());
-    for (int32_t i = 0; i < n;) {
-        const char16_t unit = s[static_cast<std::size_t>(i)];
-        if (unit < 0x80) {  // the common case, without a table look-up
-            out.push_back(unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit);
-            ++i;
-            continue;
-        }
-        UChar32 c;
-        U16_NEXT(s.data(), i, n, c);
-        const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-        if (U_IS_BMP(f)) {
-            out.push_back(static_cast<char16_t>(f));
-        } else {
-            out.push_back(static_cast<char16_t>(U16_LEAD(f)));
-            out.push_back(static_cast<char16_t>(U16_TRAIL(f)));
-        }
-    }
-    return out;
-}
+std::u16string foldCase(std::u16string_view s) { return win::textcase::fold(s); }
 
 std::optional<std::u16string> entryKey(const com::Variant& value) {
     auto text = entryText(value);

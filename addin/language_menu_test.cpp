@@ -9,6 +9,7 @@
 #include "addin/settings_store.h"
 #include "platform/win/resources.h"
 #include "platform/win/test_http_server.h"
+#include "platform/win/test_util.h"
 #include "resources/builtin_resources.h"
 
 namespace {
@@ -258,7 +259,6 @@ TEST_F(LanguageListTest, FailedDownloadsLeaveTheOldListAndSaySo) {
         {"an error page", server.url("/other"), "The server answered 500.", 2000},
         {"no server", unreachableUrl(), "The server could not be reached.", 2000},
         {"a redirect loop", server.url("/loop"), "The server redirected too often.", 2000},
-        {"no answer in time", server.url("/hang"), "The server did not answer in time.", 300},
         {"too large", server.url("/big"), "The list is larger than a language list can be.", 2000},
         {"not a web address", u"file:///etc/passwd", "The address of the list is not a web address.", 2000},
     };
@@ -272,10 +272,21 @@ TEST_F(LanguageListTest, FailedDownloadsLeaveTheOldListAndSaySo) {
     }
 }
 
+TEST_F(LanguageListTest, AServerThatNeverAnswersIsAFailedUpdate) {
+    if (win::testing::underWine())
+        GTEST_SKIP() << "Wine's WinHTTP ignores its time-outs: the download would wait forever";
+    plantOldList();
+    tv::languageListDownloadOptions().timeoutMs = 300;
+    from(server.url("/hang"));
+    EXPECT_EQ(update(), "Statistics: The Language List could not be Updated\r\nThe server did not answer in time.");
+    EXPECT_EQ(fileBytes(listFile()), oldList());
+}
+
 TEST_F(LanguageListTest, AListIsNeverWrittenThroughALinkPlantedUnderItsName) {
     const auto elsewhere = folder / "elsewhere.txt";
     std::ofstream(elsewhere, std::ios::binary) << "keep me";
-    std::filesystem::create_symlink(elsewhere, listFile());
+    if (!win::testing::makeSymlink(elsewhere, listFile()))
+        GTEST_SKIP() << "no symbolic links here (Wine has none; Windows needs the privilege)";
     from(server.url("/TVZ2.txt"));
     EXPECT_EQ(update(), "Statistics: List is Updated");
     EXPECT_EQ(fileBytes(elsewhere), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));

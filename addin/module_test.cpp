@@ -11,6 +11,10 @@
 #include "platform/office/ribbon.h"
 #include "platform/win/registry.h"
 
+// Linux only: the test reads what the loaded module registers in the hive, which the two
+// share only while the platform libraries are shared; on Windows each binary holds its
+// own copy of them.
+#ifndef _WIN32
 namespace {
 
 std::u16string readDefault(const std::u16string& key) {
@@ -64,3 +68,4 @@ TEST(TallyvaneModule, LoadsRegistersConnectsAndShowsItsTab) {
 }
 
 }  // namespace
+#endif  // _WIN32

@@ -9,6 +9,7 @@
 #include "addin/raw_registry_test_support.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
+#include "platform/win/test_util.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(RegistryClassTest, BinaryStoresTwoFewerThanTheArrayAndReadsBackOneMore) {
 }
 
 TEST_F(RegistryClassTest, TextsWithAReferenceAreStoredExpandableAndReadExpanded) {
-    ::setenv("TV_SHELL2_REG", "C:\\Temp", 1);
+    win::testing::setEnv("TV_SHELL2_REG", "C:\\Temp");
     struct Case {
         const char16_t* text;
         std::int32_t fieldType;
@@ -93,7 +94,7 @@ TEST_F(RegistryClassTest, TextsWithAReferenceAreStoredExpandableAndReadExpanded)
         EXPECT_EQ(reg.Value(), V(std::u16string(c.readBack)));
         EXPECT_EQ(reg.ValueType(), static_cast<std::int32_t>(c.storedType));
     }
-    ::unsetenv("TV_SHELL2_REG");
+    win::testing::unsetEnv("TV_SHELL2_REG");
 
     // A number written as text is its decimal form.
     reg.ValueType(cRegistry::kRegSz);

@@ -2,10 +2,6 @@
 // text cells.
 #include "dataorganizer/change_case.h"
 
-#include <unicode/casemap.h>
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -17,51 +13,15 @@
 #include "dialogs/frm_main.h"
 #include "platform/com/error.h"
 #include "platform/excel/host_rules.h"
+#include "platform/win/text_case.h"
 
 namespace DataOrganizer_Module {
 
 namespace {
 
-// Runs one ICU case mapping into a string, growing the buffer once when the mapping needs
-// more room (full mappings may lengthen a text: "ß" upper-cased is "SS"). A mapping ICU
-// refuses leaves the text as it was.
-template <class Map>
-std::u16string mapped(std::u16string_view s, Map map) {
-    if (s.empty()) return {};
-    std::u16string out(s.size() + 4, u'\0');
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t n = map(s, out.data(), static_cast<int32_t>(out.size()), err);
-    if (err == U_BUFFER_OVERFLOW_ERROR) {
-        out.assign(static_cast<std::size_t>(n), u'\0');
-        err = U_ZERO_ERROR;
-        n = map(s, out.data(), static_cast<int32_t>(out.size()), err);
-    }
-    if (U_FAILURE(err)) return std::u16string(s);
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
-std::u16string upper(std::u16string_view s) {
-    return mapped(s, [](std::u16string_view src, char16_t* dest, int32_t cap, UErrorCode& err) {
-        return icu::CaseMap::toUpper(nullptr, 0, src.data(), static_cast<int32_t>(src.size()), dest, cap, nullptr, err);
-    });
-}
-
-std::u16string lower(std::u16string_view s) {
-    return mapped(s, [](std::u16string_view src, char16_t* dest, int32_t cap, UErrorCode& err) {
-        return icu::CaseMap::toLower(nullptr, 0, src.data(), static_cast<int32_t>(src.size()), dest, cap, nullptr, err);
-    });
-}
-
-// The first character title-cased (when it has a title case; "1st" keeps its "s" small) and
-// the rest lower-cased, as one piece so that context rules such as the Greek final sigma see
-// the whole word.
-std::u16string titled(std::u16string_view s) {
-    return mapped(s, [](std::u16string_view src, char16_t* dest, int32_t cap, UErrorCode& err) {
-        return icu::CaseMap::toTitle(nullptr, U_TITLECASE_WHOLE_STRING | U_TITLECASE_NO_BREAK_ADJUSTMENT, nullptr,
-                                     src.data(), static_cast<int32_t>(src.size()), dest, cap, nullptr, err);
-    });
-}
+using win::textcase::lower;
+using win::textcase::titled;
+using win::textcase::upper;
 
 bool separatesWords(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'\0';
@@ -146,21 +106,22 @@ std::u16string sentenceCaseText(std::u16string_view s) {
         out += runStartsSentence ? titled(run) : lower(run);
         runStart = std::u16string_view::npos;
     };
-    const int32_t n = static_cast<int32_t>(s.size());
-    for (int32_t i = 0; i < n;) {
-        const int32_t start = i;
-        UChar32 c;
-        U16_NEXT(s.data(), i, n, c);
-        if (u_isalpha(c)) {
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t start = i;
+        char32_t c = s[i++];
+        if (c >= 0xD800 && c <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
+        if (win::textcase::isLetter(c)) {
             if (runStart == std::u16string_view::npos) {
-                runStart = static_cast<std::size_t>(start);
+                runStart = start;
                 runStartsSentence = capitalise;
                 capitalise = false;
             }
             continue;
         }
-        flush(static_cast<std::size_t>(start));
-        out.append(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        flush(start);
+        out.append(s.substr(start, i - start));
         if (c == u'.' || c == u'?') capitalise = true;
     }
     flush(s.size());

@@ -22,7 +22,6 @@ TEST(CaseText, UpperCase) {
     for (const auto& c : std::vector<TextCase>{{"zub ver5", "ZUB VER5"},
                                                {"zub Ver5", "ZUB VER5"},
                                                {"élan", "ÉLAN"},
-                                               {"straße", "STRASSE"},
                                                {"ǆemal", "ǄEMAL"},
                                                {"1st place!", "1ST PLACE!"}}) {
         EXPECT_EQ(converted(c.in, kUpperCase), c.out) << c.in;
@@ -35,7 +34,6 @@ TEST(CaseText, LowerCase) {
                                                {"ÉLAN VITAL", "élan vital"}}) {
         EXPECT_EQ(converted(c.in, kLowerCase), c.out) << c.in;
     }
-    EXPECT_EQ(converted("ΟΔΟΣ", kLowerCase), "οδο\u03c2");  // the final sigma
 }
 
 TEST(CaseText, ProperCase) {
@@ -61,11 +59,34 @@ TEST(CaseText, SentenceCase) {
                                                {"1st place", "1St place"},  // the first letter after the digit
                                                {"élan. ÉCOLE ET ÉTÉ", "Élan. École et été"},
                                                {"...   and so. 3 more?  yes", "...   And so. 3 More?  Yes"},
-                                               {"ΟΔΟΣ ΟΔΟΣ", "Οδο\u03c2 οδο\u03c2"},
                                                {"42", "42"}}) {
         EXPECT_EQ(sentence(c.in), c.out) << c.in;
     }
-    EXPECT_EQ(sentence("ΟΔΟΣ"), "Οδο\u03c2");
+}
+
+// Each system cases text with its own mappings, as the spreadsheet application does there.
+// ICU (Linux) has the full mappings and the context rules; Windows maps one character to
+// one: "ß" has no one-letter capital, and a Greek capital sigma always becomes the medial
+// small sigma, even at the end of a word.
+TEST(CaseText, WhereTheSystemsDiffer) {
+    struct {
+        const char* in;
+        short conversion;  // 0: sentence case
+        const char* linux;
+        const char* windows;
+    } cases[] = {
+        {"straße", kUpperCase, "STRASSE", "STRAßE"},
+        {"ΟΔΟΣ", kLowerCase, "οδο\u03c2", "οδοσ"},
+        {"ΟΔΟΣ ΟΔΟΣ", 0, "Οδο\u03c2 οδο\u03c2", "Οδοσ οδοσ"},
+    };
+    for (const auto& c : cases) {
+#ifdef _WIN32
+        const char* want = c.windows;
+#else
+        const char* want = c.linux;
+#endif
+        EXPECT_EQ(c.conversion ? converted(c.in, c.conversion) : sentence(c.in), want) << c.in;
+    }
 }
 
 // ---------------------------------------------------------------- runs

@@ -1,6 +1,4 @@
 // The module's entry points: its class factories and its registration.
-#include <dlfcn.h>
-
 #include <string>
 #include <vector>
 
@@ -82,15 +80,15 @@ void registerClass(const std::u16string& progId, const std::u16string& clsid, co
     Key(win::kHkeyClassesRoot, clsidKey + u"\\TypeLib").text(nullptr, tv::registration::kTypeLibId);
 }
 
-// The file holding this module (the program itself when the add-in is linked in).
+// The file holding this module (the program itself when the add-in is linked in), in the
+// folder the module answers (which tests and the host may set).
 std::u16string modulePath() {
-    Dl_info info{};
-    std::u16string folder = win::moduleFolder(reinterpret_cast<const void*>(&modulePath));
-    std::string file;
-    if (dladdr(reinterpret_cast<const void*>(&modulePath), &info) && info.dli_fname) file = info.dli_fname;
-    auto slash = file.find_last_of('/');
-    std::u16string name = com::fromUtf8(slash == std::string::npos ? file : file.substr(slash + 1));
-    return folder.empty() ? com::fromUtf8(file) : folder + u"/" + name;
+    const void* self = reinterpret_cast<const void*>(&modulePath);
+    const std::u16string file = win::moduleFile(self);
+    const std::u16string folder = win::moduleFolder(self);
+    const auto slash = file.find_last_of(u"/\\");
+    if (folder.empty() || slash == std::u16string::npos) return file;
+    return folder + file[slash] + file.substr(slash + 1);
 }
 
 }  // namespace

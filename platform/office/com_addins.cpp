@@ -1,7 +1,5 @@
 #include "platform/office/com_addins.h"
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,6 +8,7 @@
 #include "platform/com/text.h"
 #include "platform/office/host_call.h"
 #include "platform/office/ribbon.h"
+#include "platform/win/library.h"
 #include "platform/win/registry.h"
 
 namespace office {
@@ -125,20 +124,16 @@ void HostCall::keepUntilReturn(std::shared_ptr<void> p) {
 // ---- ComModule -----------------------------------------------------------------
 
 std::shared_ptr<ComModule> ComModule::open(const std::string& path) {
-    // Never closed: objects and code of the module may outlive any one owner.
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        const char* err = dlerror();
-        com::raiseError(com::errFileNotFound,
-                        u"The add-in module cannot be loaded: " + com::fromUtf8(err ? err : path));
-    }
+    std::string err;
+    void* h = win::loadLibrary(path, err);
+    if (!h) com::raiseError(com::errFileNotFound, u"The add-in module cannot be loaded: " + com::fromUtf8(err));
     auto m = std::make_shared<ComModule>();
     m->path_ = path;
     m->handle_ = h;
-    m->getClassObject_ = reinterpret_cast<DllGetClassObjectFn>(dlsym(h, "TvDllGetClassObject"));
-    m->canUnloadNow_ = reinterpret_cast<DllCanUnloadNowFn>(dlsym(h, "TvDllCanUnloadNow"));
-    m->registerServer_ = reinterpret_cast<DllRegisterServerFn>(dlsym(h, "TvDllRegisterServer"));
-    m->unregisterServer_ = reinterpret_cast<DllUnregisterServerFn>(dlsym(h, "TvDllUnregisterServer"));
+    m->getClassObject_ = reinterpret_cast<DllGetClassObjectFn>(win::librarySymbol(h, "TvDllGetClassObject"));
+    m->canUnloadNow_ = reinterpret_cast<DllCanUnloadNowFn>(win::librarySymbol(h, "TvDllCanUnloadNow"));
+    m->registerServer_ = reinterpret_cast<DllRegisterServerFn>(win::librarySymbol(h, "TvDllRegisterServer"));
+    m->unregisterServer_ = reinterpret_cast<DllUnregisterServerFn>(win::librarySymbol(h, "TvDllUnregisterServer"));
     if (!m->getClassObject_)
         com::raiseError(com::errFileNotFound,
                         u"The add-in module does not export TvDllGetClassObject: " + com::fromUtf8(path));

@@ -335,6 +335,10 @@ TEST(HostCallTest, KeepsWhatIsLetGoUntilTheOutermostCallReturns) {
 namespace office {
 namespace {
 
+// Linux only: the test reads what the loaded module registers in the hive, which the two
+// share only while the platform libraries are shared; on Windows each binary holds its
+// own copy of them.
+#ifndef _WIN32
 TEST(ComModuleTest, RegistersAndLoadsAModuleThroughItsClassFactory) {
     win::useMemoryHive();
     auto module = ComModule::open(OFFICE_TEST_MODULE);
@@ -390,6 +394,7 @@ TEST(ComModuleTest, RegistrationNamesTheClassAndModuleOfEachListedAddIn) {
     EXPECT_TRUE(listedAddIns().empty());
     EXPECT_EQ(registeredClass(u"Test.Module"), std::nullopt);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace office

@@ -8,6 +8,7 @@
 #include "platform/com/error.h"
 #include "platform/com/text.h"
 #include "platform/win/test_http_server.h"
+#include "platform/win/test_util.h"
 
 namespace win {
 namespace {
@@ -61,13 +62,10 @@ TEST(HttpGet, FailuresComeBackAsResults) {
     TestServer server;
     HttpOptions shortWait;
     shortWait.timeoutMs = 1000;
-    HttpResponse r = httpGet(server.url("/hang"), shortWait);
-    EXPECT_EQ(r.failure, F::TimedOut) << r.error;
+    HttpResponse r = httpGet(unreachableUrl(), shortWait);
+    EXPECT_EQ(r.failure, F::Unreachable) << r.error;
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.error.empty());
-
-    r = httpGet(unreachableUrl(), shortWait);
-    EXPECT_EQ(r.failure, F::Unreachable) << r.error;
 
     HttpOptions capped;
     capped.maxBytes = 100;
@@ -144,6 +142,26 @@ TEST(ServerXmlHttp, SynchronousGet) {
     EXPECT_EQ(req.responseText(), u"caf\u00e9");
 }
 
+TEST(HttpGet, AServerThatNeverAnswersTimesOut) {
+    if (testing::underWine()) GTEST_SKIP() << "Wine's WinHTTP ignores its time-outs: the request would wait forever";
+    TestServer server;
+    HttpOptions shortWait;
+    shortWait.timeoutMs = 1000;
+    HttpResponse r = httpGet(server.url("/hang"), shortWait);
+    EXPECT_EQ(r.failure, F::TimedOut) << r.error;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.error.empty());
+
+    ServerXmlHttp req(shortWait);
+    req.open(u"GET", com::fromUtf8(server.url("/hang")));
+    try {
+        req.send();
+        ADD_FAILURE() << "no error for a time-out";
+    } catch (const com::Error& e) {
+        EXPECT_EQ(e.number(), -2147012894);
+    }
+}
+
 TEST(ServerXmlHttp, SendWithoutAnAnswerRaises) {
     TestServer server;
     HttpOptions shortWait;
@@ -152,7 +170,6 @@ TEST(ServerXmlHttp, SendWithoutAnAnswerRaises) {
         std::string url;
         long number;
     } cases[] = {
-        {server.url("/hang"), -2147012894},
         {unreachableUrl(), -2147012867},
         {"mailto:someone@example.com", -2147012890},
         {server.url("/loop"), -2147012740},

@@ -1,12 +1,9 @@
 #include "platform/win/module.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <mutex>
 
 #include "platform/com/text.h"
+#include "platform/win/system.h"
 
 namespace win {
 
@@ -29,14 +26,13 @@ std::u16string moduleFolder(const void* addressInModule) {
         std::lock_guard lock(overrideMutex());
         if (!folderOverride().empty()) return folderOverride();
     }
-    Dl_info info{};
-    if (!addressInModule || !::dladdr(addressInModule, &info) || !info.dli_fname || !*info.dli_fname) return {};
-    std::error_code ec;
-    std::filesystem::path p(info.dli_fname);
-    // the main program may be named as it was started; resolve it to a full path
-    std::filesystem::path full = std::filesystem::canonical(p, ec);
-    if (ec) full = std::filesystem::absolute(p, ec);
-    return com::fromUtf8(full.parent_path().string());
+    const std::u16string file = moduleFile(addressInModule);
+    const auto slash = file.find_last_of(u"/\\");
+    return slash == std::u16string::npos ? std::u16string() : file.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::u16string moduleFile(const void* addressInModule) {
+    return addressInModule ? sys::fileOfModule(addressInModule) : std::u16string();
 }
 
 void setModuleFolderOverride(std::u16string folder) {
@@ -49,18 +45,6 @@ std::string nativePath(std::u16string_view path) {
     for (auto& c : s)
         if (c == '\\') c = '/';
     return s;
-}
-
-bool pathExists(std::u16string_view path) {
-    if (path.empty()) return false;
-    struct stat st{};
-    return ::stat(nativePath(path).c_str(), &st) == 0;
-}
-
-bool isRegularFile(std::u16string_view path) {
-    if (path.empty()) return false;
-    struct stat st{};
-    return ::stat(nativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace win

@@ -13,6 +13,9 @@ namespace win {
 // addressInModule: the add-in passes the address of one of its own functions.
 // Gives the override when one is set, "" when the address is in no module.
 std::u16string moduleFolder(const void* addressInModule);
+// The full path of that module's file (the override does not change it); "" when the
+// address is in no module.
+std::u16string moduleFile(const void* addressInModule);
 // Tests and the host make moduleFolder answer this folder; "" clears it.
 void setModuleFolderOverride(std::u16string folder);
 

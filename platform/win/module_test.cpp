@@ -1,7 +1,6 @@
 #include "platform/win/module.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/com/text.h"
 #include "platform/win/resources.h"
@@ -15,17 +14,18 @@ using testing::writeFile;
 
 void functionInTheTestProgram() {}
 
-std::u16string u16path(const std::filesystem::path& p) { return com::fromUtf8(p.string()); }
+std::u16string u16path(const std::filesystem::path& p) { return p.u16string(); }
 
 TEST(ModuleFolder, IsTheFolderOfTheModuleHoldingTheAddress) {
     // the test program itself
-    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe");
+    std::filesystem::path exe = testing::testProgram();
     EXPECT_EQ(moduleFolder(reinterpret_cast<const void*>(&functionInTheTestProgram)), u16path(exe.parent_path()));
     // a function of this library: its own file, wherever the library lies
     std::u16string lib = moduleFolder(reinterpret_cast<const void*>(&moduleFolder));
     EXPECT_FALSE(lib.empty());
     EXPECT_TRUE(pathExists(lib));
     EXPECT_NE(lib.back(), u'/');
+    EXPECT_NE(lib.back(), u'\\');
     EXPECT_EQ(moduleFolder(nullptr), u"");
 
     setModuleFolderOverride(u"/opt/tallyvane");
@@ -34,22 +34,19 @@ TEST(ModuleFolder, IsTheFolderOfTheModuleHoldingTheAddress) {
     EXPECT_EQ(moduleFolder(reinterpret_cast<const void*>(&functionInTheTestProgram)), u16path(exe.parent_path()));
 }
 
-TEST(FileTests, FilesFoldersAndLinks) {
+TEST(FileTests, FilesAndFolders) {
     TempDir dir;
     writeFile(dir / "Tallyvane QV 3.0.xla", "x");
     std::filesystem::create_directory(dir / "sub");
-    std::filesystem::create_symlink(dir / "missing", dir / "dangling");
-    std::filesystem::create_symlink(dir / "Tallyvane QV 3.0.xla", dir / "link");
     struct Case {
         std::u16string path;
         bool exists, file;
-    } cases[] = {
+    };
+    const Case cases[] = {
         {u16path(dir / "Tallyvane QV 3.0.xla"), true, true},
         {u16path(dir.path()) + u"\\Tallyvane QV 3.0.xla", true, true},
         {u16path(dir / "sub"), true, false},
         {u16path(dir / "nothing"), false, false},
-        {u16path(dir / "dangling"), false, false},
-        {u16path(dir / "link"), true, true},
         {u"", false, false},
     };
     for (const auto& c : cases) {
@@ -57,6 +54,18 @@ TEST(FileTests, FilesFoldersAndLinks) {
         EXPECT_EQ(isRegularFile(c.path), c.file) << com::toUtf8(c.path);
     }
     EXPECT_EQ(nativePath(u"C:\\a\\b"), "C:/a/b");
+}
+
+TEST(FileTests, LinksCountAsWhatTheyNameAndDanglingOnesNotAtAll) {
+    TempDir dir;
+    writeFile(dir / "Tallyvane QV 3.0.xla", "x");
+    if (!testing::makeSymlink(dir / "missing", dir / "dangling") ||
+        !testing::makeSymlink(dir / "Tallyvane QV 3.0.xla", dir / "link"))
+        GTEST_SKIP() << "no symbolic links here (Wine has none; Windows needs the privilege)";
+    EXPECT_FALSE(pathExists(u16path(dir / "dangling")));
+    EXPECT_FALSE(isRegularFile(u16path(dir / "dangling")));
+    EXPECT_TRUE(pathExists(u16path(dir / "link")));
+    EXPECT_TRUE(isRegularFile(u16path(dir / "link")));
 }
 
 class ResourcesTest : public ::testing::Test {

@@ -525,7 +525,7 @@ TEST_F(RegistryTest, AFailedWriteIsReportedAndTheOldFileStays) {
 }
 
 TEST(Environment, ExpandsReferences) {
-    ::setenv("TV_WIN_TEST_VAR", "abc", 1);
+    testing::setEnv("TV_WIN_TEST_VAR", "abc");
     struct Case {
         std::u16string in, out;
     } cases[] = {
@@ -535,11 +535,16 @@ TEST(Environment, ExpandsReferences) {
         {u"%NO_SUCH_TV_VAR%", u"%NO_SUCH_TV_VAR%"},
         {u"100%", u"100%"},
         {u"%%", u"%%"},
-        {u"5% or %TV_WIN_TEST_VAR%", u"5% or abc"},  // " or " is no variable; its closing % opens the next
-        {u"x%NO_SUCH_TV_VAR%TV_WIN_TEST_VAR%", u"x%NO_SUCH_TV_VARabc"},
         {u"", u""},
     };
     for (const auto& c : cases) EXPECT_EQ(expandEnvironment(c.in), c.out) << com::toUtf8(c.in);
+#ifndef _WIN32
+    // After a name that is no variable, its closing % may open the next reference. On Windows
+    // the system's own call decides this; Wine goes on after the closing %, and what Windows
+    // itself does is not checked here.
+    EXPECT_EQ(expandEnvironment(u"5% or %TV_WIN_TEST_VAR%"), u"5% or abc");
+    EXPECT_EQ(expandEnvironment(u"x%NO_SUCH_TV_VAR%TV_WIN_TEST_VAR%"), u"x%NO_SUCH_TV_VARabc");
+#endif
 
     // two steps: the size with the NUL, then the text
     DWORD need = ExpandEnvironmentStringsW(u"%TV_WIN_TEST_VAR%!", nullptr, 0);
@@ -550,7 +555,7 @@ TEST(Environment, ExpandsReferences) {
     char16_t buf[5];
     EXPECT_EQ(ExpandEnvironmentStringsW(u"%TV_WIN_TEST_VAR%!", buf, 5), 5u);
     EXPECT_EQ(std::u16string(buf), u"abc!");
-    ::unsetenv("TV_WIN_TEST_VAR");
+    testing::unsetEnv("TV_WIN_TEST_VAR");
 }
 
 }  // namespace

@@ -1,16 +1,9 @@
 #include "platform/win/shell.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <mutex>
-#include <thread>
 
 #include "platform/com/text.h"
-
-extern char** environ;
+#include "platform/win/system.h"
 
 namespace win {
 
@@ -65,19 +58,7 @@ std::intptr_t ShellExecuteW(std::intptr_t, const char16_t* lpOperation, const ch
         recorder(address);
         return 42;
     }
-    std::string url = com::toUtf8(address);
-    char program[] = "xdg-open";
-    char* argv[] = {program, url.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return kSeErrFnf;
-    // The opener returns at once or hands over to the browser; reap it so it
-    // leaves no zombie, without making the caller wait.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return 42;
+    return sys::launchWebAddress(address) ? 42 : kSeErrFnf;
 }
 
 }  // namespace win

@@ -1,6 +1,7 @@
 #pragma once
 // The shell's "open" of a web address: hands the address to the desktop's
-// opener (xdg-open), started directly (no command shell in between).
+// opener (xdg-open on Linux, started directly with no command shell in between;
+// the shell's own ShellExecuteW on Windows).
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,7 +1,9 @@
 #include "platform/win/shell.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -66,7 +68,10 @@ TEST_F(ShellTest, OpensOnlyWebAddresses) {
 }
 
 // Without the hook, the opener is started directly: the address reaches it as
-// one argument, with nothing a command shell would act on.
+// one argument, with nothing a command shell would act on. Linux only: there the opener
+// is a program found on PATH, which the test stands in for; on Windows the shell itself
+// opens the user's browser, which no test should do.
+#ifndef _WIN32
 TEST(ShellLaunch, StartsTheOpenerWithTheAddressAsOneArgument) {
     TempDir dir;
     auto record = dir / "args.txt";
@@ -90,6 +95,7 @@ TEST(ShellLaunch, StartsTheOpenerWithTheAddressAsOneArgument) {
     EXPECT_EQ(ShellExecuteW(0, u"Open", u"https://example.com/", nullptr, nullptr, kSwShowNormal), kSeErrFnf);
     ::setenv("PATH", oldPath.c_str(), 1);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace win

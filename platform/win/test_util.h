@@ -4,20 +4,75 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace win::testing {
+
+// The environment as the C library keeps it.
+inline void setEnv(const char* name, const std::string& value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value.c_str());
+    ::SetEnvironmentVariableA(name, value.c_str());  // what the system's own calls read
+#else
+    ::setenv(name, value.c_str(), 1);
+#endif
+}
+inline void unsetEnv(const char* name) {
+#ifdef _WIN32
+    ::_putenv_s(name, "");
+    ::SetEnvironmentVariableA(name, nullptr);
+#else
+    ::unsetenv(name);
+#endif
+}
+
+// The running test program's file.
+inline std::filesystem::path testProgram() {
+#ifdef _WIN32
+    std::wstring name(32768, L'\0');
+    name.resize(::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size())));
+    return std::filesystem::path(name);
+#else
+    return std::filesystem::canonical("/proc/self/exe");
+#endif
+}
+
+// Makes a symbolic link; false where the system cannot: Wine has none, and Windows makes
+// them only with the privilege (administrators, developer mode).
+inline bool makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code ec;
+    std::filesystem::create_symlink(target, link, ec);
+    return !ec;
+}
+
+// The program runs under Wine, which differs from Windows in places the tests name.
+inline bool underWine() {
+#ifdef _WIN32
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tv_win_XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (!::mkdtemp(buf.data())) std::abort();
-        path_ = buf.data();
+        // A new name each time: create_directory fails on one that exists.
+        std::random_device rd;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            auto p = std::filesystem::temp_directory_path() / ("tv_win_" + std::to_string(rd()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(p, ec)) path_ = p;
+        }
+        if (path_.empty()) std::abort();
     }
     ~TempDir() {
         std::error_code ec;

@@ -1,8 +1,5 @@
+// The text-file writer; the file calls it makes are each system's own (system.h).
 #include "platform/win/textfile.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,25 +7,11 @@
 
 #include "platform/com/error.h"
 #include "platform/win/module.h"
+#include "platform/win/system.h"
 
 namespace win {
 
 namespace {
-
-[[noreturn]] void raiseFor(int err) {
-    switch (err) {
-        case ENOENT:
-        case ENOTDIR:
-        case ENAMETOOLONG: com::raiseError(76, u"Path not found");
-        case EACCES:
-        case EPERM:
-        case EROFS: com::raiseError(70, u"Permission denied");
-        case EEXIST: com::raiseError(58, u"File already exists");
-        case ENOSPC:
-        case EDQUOT: com::raiseError(61, u"Disk full");
-        default: com::raiseError(75, u"Path/File access error");
-    }
-}
 
 // Windows-1252 for the bytes 0x80-0x9F; the rest of 0x00-0xFF is Latin-1.
 char ansiByte(char16_t c) {
@@ -42,7 +25,7 @@ char ansiByte(char16_t c) {
     return '?';
 }
 
-std::string encode(std::u16string_view text, bool unicode) {
+std::string textBytes(std::u16string_view text, bool unicode) {
     std::string out;
     if (unicode) {
         out.reserve(text.size() * 2);
@@ -60,42 +43,44 @@ std::string encode(std::u16string_view text, bool unicode) {
     return out;
 }
 
-bool writeAll(int fd, const std::string& bytes, int& err) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+[[noreturn]] void raiseFor(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG: com::raiseError(76, u"Path not found");
+        case EACCES:
+        case EPERM:
+        case EROFS: com::raiseError(70, u"Permission denied");
+        case EEXIST: com::raiseError(58, u"File already exists");
+        case ENOSPC: com::raiseError(61, u"Disk full");
+        default: com::raiseError(75, u"Path/File access error");
     }
-    return true;
 }
 
 }  // namespace
 
 std::unique_ptr<TextFile> CreateTextFile(std::u16string_view path, bool overwrite, bool unicode, bool atomic) {
+    using sys::PathKind;
     std::string target = nativePath(path);
     if (target.empty() || target.back() == '/') com::raiseError(76, u"Path not found");
     std::string::size_type slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+    if (dir.size() == 2 && dir[1] == ':') dir += '/';  // "C:" alone would be the drive's current folder
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
-    struct stat st{};
-    if (::lstat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) com::raiseError(75, u"Path/File access error");
-        if (!overwrite) com::raiseError(58, u"File already exists");
-    }
-    struct stat dst{};
-    if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) com::raiseError(76, u"Path not found");
+    const PathKind existing = sys::pathKind(target, false);
+    if (existing == PathKind::Folder) com::raiseError(75, u"Path/File access error");
+    // a link in the way is never written through; the atomic way replaces the link itself
+    if (existing == PathKind::Link && !atomic) com::raiseError(75, u"Path/File access error");
+    if (existing != PathKind::Missing && !overwrite) com::raiseError(58, u"File already exists");
+    if (sys::pathKind(dir, true) != PathKind::Folder) com::raiseError(76, u"Path not found");
 
     std::unique_ptr<TextFile> f(new TextFile());
     f->unicode_ = unicode;
     f->atomic_ = atomic;
     f->overwrite_ = overwrite;
     f->target_ = target;
+    int err = 0;
     if (atomic) {
         std::random_device rd;
         for (int attempt = 0; attempt < 100 && f->fd_ < 0; ++attempt) {
@@ -103,22 +88,18 @@ std::unique_ptr<TextFile> CreateTextFile(std::u16string_view path, bool overwrit
             std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(rd()));
             std::string temp = dir + "/." + base + suffix + ".tmp";
             // A fresh name, created here and now: a link or file planted under it makes this fail.
-            int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            int fd = sys::openForWriting(temp, true, err);
             if (fd >= 0) {
                 f->fd_ = fd;
                 f->temp_ = temp;
-            } else if (errno != EEXIST) {
-                raiseFor(errno);
+            } else if (err != EEXIST) {
+                raiseFor(err);
             }
         }
         if (f->fd_ < 0) com::raiseError(75, u"Path/File access error");
     } else {
-        int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | (overwrite ? 0 : O_EXCL);
-        int fd = ::open(target.c_str(), flags, 0666);
-        if (fd < 0) {
-            if (errno == ELOOP) com::raiseError(75, u"Path/File access error");  // a link in the way
-            raiseFor(errno);
-        }
+        int fd = sys::openForWriting(target, !overwrite, err);
+        if (fd < 0) raiseFor(err);
         f->fd_ = fd;
     }
     if (unicode) f->put("\xFF\xFE");
@@ -127,25 +108,17 @@ std::unique_ptr<TextFile> CreateTextFile(std::u16string_view path, bool overwrit
 
 TextFile::~TextFile() {
     if (fd_ < 0) return;
-    ::close(fd_);
-    if (atomic_) ::unlink(temp_.c_str());
+    sys::closeFile(fd_);
+    if (atomic_) sys::removeFile(temp_);
 }
 
 void TextFile::put(const std::string& bytes) {
     if (fd_ < 0) com::raiseError(54, u"Bad file mode");
     int err = 0;
-    if (!writeAll(fd_, bytes, err)) {
-        if (err == ENOSPC || err == EDQUOT) com::raiseError(61, u"Disk full");
+    if (!sys::writeAll(fd_, bytes, err)) {
+        if (err == ENOSPC) com::raiseError(61, u"Disk full");
         com::raiseError(57, u"Device I/O error");
     }
-}
-
-void TextFile::Write(std::u16string_view text) { put(encode(text, unicode_)); }
-
-void TextFile::WriteLine(std::u16string_view text) {
-    std::u16string line(text);
-    line += u"\r\n";
-    put(encode(line, unicode_));
 }
 
 void TextFile::Close() {
@@ -153,28 +126,28 @@ void TextFile::Close() {
     int fd = fd_;
     fd_ = -1;
     if (!atomic_) {
-        if (::close(fd) != 0) com::raiseError(57, u"Device I/O error");
+        if (!sys::closeFile(fd)) com::raiseError(57, u"Device I/O error");
         return;
     }
-    bool ok = ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    // The new file is whole on the disk before it takes the name; a file that appeared under
+    // the name meanwhile is replaced only when overwriting.
     int err = 0;
-    if (ok) {
-        if (overwrite_) {
-            ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
-        } else {
-            // a file that appeared meanwhile is not replaced
-            ok = ::link(temp_.c_str(), target_.c_str()) == 0;
-        }
-        if (!ok) err = errno;
-    }
-    if (!ok || !overwrite_) ::unlink(temp_.c_str());  // after a rename the name is gone already
+    const bool ok = sys::syncAndClose(fd) && sys::moveFile(temp_, target_, overwrite_, err);
     if (!ok) {
+        sys::removeFile(temp_);
         if (err == EEXIST) com::raiseError(58, u"File already exists");
         if (err == EISDIR) com::raiseError(75, u"Path/File access error");
         if (err) raiseFor(err);
         com::raiseError(57, u"Device I/O error");
     }
+}
+
+void TextFile::Write(std::u16string_view text) { put(textBytes(text, unicode_)); }
+
+void TextFile::WriteLine(std::u16string_view text) {
+    std::u16string line(text);
+    line += u"\r\n";
+    put(textBytes(line, unicode_));
 }
 
 }  // namespace win

@@ -1,7 +1,6 @@
 #include "platform/win/textfile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/com/error.h"
 #include "platform/com/test_support.h"
@@ -18,7 +17,7 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-std::u16string u16path(const std::filesystem::path& p) { return com::fromUtf8(p.string()); }
+std::u16string u16path(const std::filesystem::path& p) { return p.u16string(); }
 
 TEST(TextFile, UnicodeFileHasTheMarkAndUtf16Text) {
     TempDir dir;
@@ -66,7 +65,8 @@ TEST(TextFile, NeverWritesThroughALink) {
     TempDir dir;
     std::filesystem::create_directory(dir / "elsewhere");
     writeFile(dir / "elsewhere" / "victim", "precious");
-    std::filesystem::create_symlink(dir / "elsewhere" / "victim", dir / "TVZ2.txt");
+    if (!testing::makeSymlink(dir / "elsewhere" / "victim", dir / "TVZ2.txt"))
+        GTEST_SKIP() << "no symbolic links here (Wine has none; Windows needs the privilege)";
 
     EXPECT_EQ(errorOf([&] { CreateTextFile(u16path(dir / "TVZ2.txt"), true, true, false); }), 75);
     EXPECT_EQ(readFile(dir / "elsewhere" / "victim"), "precious");
