@@ -335,10 +335,8 @@ bool mouseInput(HWND h, UINT msg, LPARAM lp) {
 
 LRESULT childColours(HWND parent, HDC dc, HWND child) {
     Bound* b = boundOf(child);
-    Window* w = nullptr;
-    for (auto& [f, win] : g_windows)
-        if (b && &b->control->form() == f) w = win.get();
-    if (!b || !w) return 0;
+    Window* w = b ? windowOfForm(b->control->form()) : nullptr;
+    if (!w) return 0;
     Control& c = *b->control;
     long back = c.BackColor();
     // Labels keep the default back colour only when the design leaves them transparent:
@@ -402,12 +400,11 @@ LRESULT CALLBACK containerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                 Window* w = nullptr;
                 if (Bound* b = boundOf(h)) {
                     back = b->control->BackColor();
-                    w = g_windows[&b->control->form()].get();
+                    w = windowOfForm(b->control->form());
                 } else if ((w = windowOfHandle(h))) {
                     back = w->form->BackColor();
-                } else {
-                    break;
                 }
+                if (!w) break;
                 RECT rc;
                 GetClientRect(h, &rc);
                 FillRect(reinterpret_cast<HDC>(wp), &rc, w->brush(back));
@@ -512,7 +509,11 @@ void createControl(Window& w, Control& c) {
 }
 
 void destroy(Window& w) {
-    for (auto& b : w.bound) g_bound.erase(b->hwnd);
+    // The system controls go back to their own procedure, which frees what they hold.
+    for (auto& b : w.bound) {
+        if (b->base) SetWindowLongPtrW(b->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(b->base));
+        g_bound.erase(b->hwnd);
+    }
     for (auto& b : w.bound) b->browser.reset();  // before the windows it lives in
     if (w.hwnd) DestroyWindow(w.hwnd);
 }
