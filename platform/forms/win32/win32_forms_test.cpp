@@ -33,6 +33,7 @@ public:
     Image* imgIcon = nullptr;
     std::vector<std::string> log;
     int closeCancels = 0;
+    std::function<void()> onLayout;
 
     frmProbe() : Form(u"frmProbe") {
         setWidth(300);
@@ -104,6 +105,9 @@ public:
     }
 
 protected:
+    void UserForm_Layout() override {
+        if (onLayout) onLayout();
+    }
     void UserForm_QueryClose(int& Cancel, int CloseMode) override {
         log.push_back("QueryClose " + std::to_string(CloseMode));
         if (closeCancels > 0) {
@@ -567,26 +571,53 @@ TEST_F(WindowsForms, MouseMovesOverControlsReachTheirHandlersInPoints) {
 }
 
 // A caption-less form's header starts the window's move loop on a press, as the add-in's
-// dialogs do; the loop takes the release, so no click follows.
+// dialogs do; the loop takes the mouse until the release, so no click follows, and the
+// toolkit's position follows the window's. (Wine's loop does not move by the pointer's exact
+// distance, so the test holds the toolkit to the window's move, not to the pointer's.)
 TEST_F(WindowsForms, APressOnTheHeaderOfACaptionlessFormHandsTheMouseToTheMoveLoop) {
-    auto f = showProbe();
-    f->log.clear();
-    bool moved = false;
-    f->lblHeader->onMouseDown = [&](int button, int, double, double) {
-        f->log.push_back("lblHeader_MouseDown " + std::to_string(button));
-        forms::ReleaseCapture();
-        forms::SendMessageW(f->hWnd(), kWmNcLButtonDown, kHtCaption, 0);
-        moved = true;
-    };
-    // The person lets go at once: the move loop ends where it began.
-    PostMessageW(hwnd(*f->lblHeader), WM_LBUTTONUP, 0, at(5, 5));
-    PostMessageW(win32::windowOf(*f), WM_KEYDOWN, VK_RETURN, 1);
-    double left = f->Left(), top = f->Top();
-    SendMessageW(hwnd(*f->lblHeader), WM_LBUTTONDOWN, MK_LBUTTON, at(5, 5));
-    EXPECT_TRUE(moved);
-    EXPECT_EQ(f->Left(), left);
-    EXPECT_EQ(f->Top(), top);
-    EXPECT_EQ(f->log, std::vector<std::string>{"lblHeader_MouseDown 1"});
+    struct Case {
+        const char* name;
+        std::vector<POINT> moves;  // pointer offsets from the press, in pixels
+        bool moved;
+    } cases[] = {{"let go at once", {}, false}, {"moved, then let go", {{0, 0}, {30, 20}}, true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = showProbe();
+        f->log.clear();
+        int layouts = 0;
+        f->lblHeader->onMouseDown = [&](int button, int, double, double) {
+            f->log.push_back("lblHeader_MouseDown " + std::to_string(button));
+            forms::ReleaseCapture();
+            forms::SendMessageW(f->hWnd(), kWmNcLButtonDown, kHtCaption, 0);
+        };
+        f->onLayout = [&] { ++layouts; };
+        HWND form = win32::windowOf(*f), header = hwnd(*f->lblHeader);
+        RECT before, after;
+        GetWindowRect(form, &before);
+        POINT press{5, 5};
+        ClientToScreen(header, &press);
+        for (POINT m : c.moves) {
+            SetCursorPos(press.x + m.x, press.y + m.y);
+            PostMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5 + m.x, 5 + m.y));
+        }
+        PostMessageW(header, WM_LBUTTONUP, 0, at(5, 5));
+        SetCursorPos(press.x, press.y);
+        double left = f->Left(), top = f->Top();
+        SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at(5, 5));
+        GetWindowRect(form, &after);
+        EXPECT_EQ(after.left != before.left || after.top != before.top, c.moved);
+        EXPECT_NEAR(f->Left() - left, (after.left - before.left) * 72.0 / win32::pixels(72), 1e-9);
+        EXPECT_NEAR(f->Top() - top, (after.top - before.top) * 72.0 / win32::pixels(72), 1e-9);
+        EXPECT_EQ(layouts, c.moved ? 1 : 0);
+        EXPECT_EQ(f->log, std::vector<std::string>{"lblHeader_MouseDown 1"});
+        // Code's next sync leaves the window where the person put it.
+        turn(*f);
+        RECT settled;
+        GetWindowRect(form, &settled);
+        EXPECT_EQ(settled.left, after.left);
+        EXPECT_EQ(settled.top, after.top);
+        frmProbe::unload();
+    }
 }
 
 class frmPage : public Form<frmPage> {
