@@ -153,6 +153,7 @@ void applyText(Bound& b, const std::u16string& text) {
     if (b.shown.text == text) return;
     SetWindowTextW(b.hwnd, W(text));
     b.shown.text = text;
+    if (b.control->kind() == Kind::Frame) InvalidateRect(b.hwnd, nullptr, TRUE);
 }
 
 void applyList(Bound& b) {
@@ -386,6 +387,27 @@ void commandInput(HWND control, UINT code) {
     syncAll();
 }
 
+// A frame with a caption draws it at its top left over an etched outline, as a group box.
+void paintFrameCaption(HWND h, Bound& b) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    HGDIOBJ old = SelectObject(dc, b.font ? b.font : GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc, &tm);
+    RECT rc;
+    GetClientRect(h, &rc);
+    RECT edge = rc;
+    edge.top += tm.tmHeight / 2;
+    DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
+    SetTextColor(dc, colour(b.control->ForeColor()));
+    SetBkColor(dc, colour(b.control->BackColor()));
+    SetBkMode(dc, OPAQUE);
+    RECT text{rc.left + 6, rc.top, rc.right - 6, rc.top + tm.tmHeight};
+    DrawTextW(dc, W(b.control->Caption()), -1, &text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, old);
+    EndPaint(h, &ps);
+}
+
 LRESULT CALLBACK containerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     try {
         switch (msg) {
@@ -410,6 +432,12 @@ LRESULT CALLBACK containerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                 FillRect(reinterpret_cast<HDC>(wp), &rc, w->brush(back));
                 return 1;
             }
+            case WM_PAINT:
+                if (Bound* b = boundOf(h); b && b->control->kind() == Kind::Frame && !b->control->Caption().empty()) {
+                    paintFrameCaption(h, *b);
+                    return 0;
+                }
+                break;
             case WM_COMMAND:
                 if (lp) commandInput(reinterpret_cast<HWND>(lp), HIWORD(wp));
                 return 0;

@@ -392,6 +392,8 @@ TEST_F(WindowsForms, ChangesMadeByCodeShowOnTheWindows) {
     HWND label = hwnd(*f->lblHeader);
     f->lblHeader->setCaption(u"Counting...");
     EXPECT_EQ(textOf(label), u"Counting...");  // at once, without a turn of the loop
+    f->fraOptions->setCaption(u"Options");
+    EXPECT_EQ(textOf(hwnd(*f->fraOptions)), u"Options");
     struct Case {
         const char* name;
         std::function<void()> change;
