@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Photographs every dialog page the Windows build can show: each page is shown by
-# tv_screenshots.exe under Wine on a virtual display (Xvfb) and its window's client area is
-# saved as OUT/PAGE.png. Checks that each picture has the design's size and is not blank.
-#   tools/screenshots.sh [OUT]      (default build/win32/screenshots; the Windows build first:
-#                                    .ci/windows.sh)
+# Photographs every dialog page: the host's run of tools/screenshots/pages.tvs on Linux writes
+# each page the add-in showed (tv_export_pages), then tv_screenshots.exe shows each one through
+# the forms' Windows backend under Wine on a virtual display (Xvfb), and its window's client
+# area is saved as OUT/PAGE.png. Checks that each picture has the design's size and is not blank.
+#   tools/screenshots.sh [OUT]     default OUT: build/win32/screenshots. Needs the Windows build
+#                                  (.ci/windows.sh) and the Linux one (./test: build/, or
+#                                  build/ci with CI=true; TV_LINUX_BUILD names another).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/win32
+linux=$root/build
+[ "${CI:-}" = true ] && linux=$root/build/ci
+linux=${TV_LINUX_BUILD:-$linux}
 out=${1:-$build/screenshots}
 exe=$build/tools/screenshots/tv_screenshots.exe
+exporter=$linux/tools/screenshots/tv_export_pages
+script=$root/tools/screenshots/pages.tvs
 [ -f "$exe" ] || { echo "no $exe: run .ci/windows.sh first" >&2; exit 1; }
+[ -x "$exporter" ] || { echo "no $exporter: run ./test first" >&2; exit 1; }
 for tool in Xvfb xauth import convert identify; do
   command -v "$tool" >/dev/null || { echo "missing $tool (packages xvfb xauth imagemagick)" >&2; exit 1; }
 done
@@ -33,14 +41,28 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i </dev/null >/dev/null 2>&1
+  # The designs' fonts that Debian lacks, drawn with free fonts of like widths (Carlito has
+  # Calibri's metrics), so that captions fit as they do on Windows.
+  for pair in Calibri=Carlito "Verdana=DejaVu Sans Condensed" "Trebuchet MS=DejaVu Sans Condensed"; do
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /d "${pair#*=}" /f \
+      </dev/null >/dev/null 2>&1
+  done
   wineserver -w
 fi
 
 failed=0
-pages=$(wine "$exe" --list </dev/null 2>/dev/null | tr -d '\r')
-for page in $pages; do
+mapfile -t names < <(sed -n 's/^# page: *//p' "$script")
+"$exporter" "$work/pages" "$script" >"$work/export.txt" 2>&1 || { cat "$work/export.txt" >&2; exit 1; }
+files=("$work"/pages/*.json)
+if [ ${#files[@]} -ne ${#names[@]} ]; then
+  echo "the run wrote ${#files[@]} pages, $script names ${#names[@]}" >&2
+  exit 1
+fi
+for i in "${!names[@]}"; do
+  page=${names[$i]}
+  [ "$page" = - ] && continue
   log=$work/$page.txt
-  wine "$exe" "$page" </dev/null >"$log" 2>&1 &
+  wine "$exe" "${files[$i]}" </dev/null >"$log" 2>&1 &
   pid=$!
   for _ in $(seq 100); do grep -q "^page " "$log" && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   line=$(grep "^page " "$log" | tr -d '\r' || true)
@@ -50,8 +72,8 @@ for page in $pages; do
     kill "$pid" 2>/dev/null || true
     continue
   fi
-  read -r _ _ x y w h dw dh <<<"$line"
-  sleep 1  # let the window paint
+  read -r _ x y w h dw dh <<<"$line"
+  sleep 0.5  # let the window paint
   import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out/$page.png"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -67,5 +89,4 @@ for page in $pages; do
     echo "$page: $out/$page.png ${size}, $colours colours"
   fi
 done
-[ -n "$pages" ] || { echo "no pages listed" >&2; exit 1; }
 exit "$failed"

@@ -53,6 +53,13 @@ bool enabledChain(const Control& c) {
     return true;
 }
 
+// A label's colour under its text: its own, or (a label that keeps the default back colour,
+// as the designs' transparent labels do) its container's.
+long labelBack(const Control& c) {
+    if (c.BackColor() != kDefaultBack) return c.BackColor();
+    return c.container() ? c.container()->BackColor() : c.form().BackColor();
+}
+
 // What was last put on a control's window, so that a sync changes only what differs.
 struct Shown {
     std::u16string text;
@@ -339,11 +346,7 @@ LRESULT childColours(HWND parent, HDC dc, HWND child) {
     Window* w = b ? windowOfForm(b->control->form()) : nullptr;
     if (!w) return 0;
     Control& c = *b->control;
-    long back = c.BackColor();
-    // Labels keep the default back colour only when the design leaves them transparent:
-    // they show their container's colour.
-    if (c.kind() == Kind::Label && back == kDefaultBack)
-        back = c.container() ? c.container()->BackColor() : c.form().BackColor();
+    long back = c.kind() == Kind::Label ? labelBack(c) : c.BackColor();
     SetTextColor(dc, colour(c.ForeColor()));
     SetBkColor(dc, colour(back));
     return reinterpret_cast<LRESULT>(w->brush(back));
@@ -459,6 +462,44 @@ LRESULT CALLBACK containerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(h, msg, wp, lp);
 }
 
+// Labels paint themselves so that a transparent label shows the labels below it (a title
+// and its shadow are two labels a little apart): the labels of the same container that lie
+// below and overlap it are drawn first, in design order, then its own text.
+void paintLabel(HWND h, Bound& me) {
+    Window* w = windowOfForm(me.control->form());
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    if (w) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        FillRect(dc, &rc, w->brush(labelBack(*me.control)));
+        SetBkMode(dc, TRANSPARENT);
+        auto draw = [&](Bound& b) {
+            Control& c = *b.control;
+            RECT r{pixels(c.Left() - me.control->Left()), pixels(c.Top() - me.control->Top()), 0, 0};
+            r.right = r.left + pixels(c.Width());
+            r.bottom = r.top + pixels(c.Height());
+            if (&b != &me && c.BackColor() != kDefaultBack) FillRect(dc, &r, w->brush(c.BackColor()));
+            HGDIOBJ old = SelectObject(dc, b.font ? b.font : GetStockObject(DEFAULT_GUI_FONT));
+            SetTextColor(dc, enabledChain(c) ? colour(c.ForeColor()) : GetSysColor(COLOR_GRAYTEXT));
+            UINT wrap = static_cast<Label&>(c).WordWrap() ? DT_WORDBREAK : DT_SINGLELINE;
+            DrawTextW(dc, W(c.Caption()), -1, &r, DT_LEFT | DT_NOPREFIX | wrap);
+            SelectObject(dc, old);
+        };
+        if (me.control->BackColor() == kDefaultBack)
+            for (auto& b : w->bound) {
+                if (b.get() == &me) break;
+                Control& c = *b->control;
+                if (c.kind() == Kind::Label && c.container() == me.control->container() && c.Visible() &&
+                    c.Left() < me.control->Left() + me.control->Width() && me.control->Left() < c.Left() + c.Width() &&
+                    c.Top() < me.control->Top() + me.control->Height() && me.control->Top() < c.Top() + c.Height())
+                    draw(*b);
+            }
+        draw(me);
+    }
+    EndPaint(h, &ps);
+}
+
 // The system controls under our procedure: their mouse input reaches the toolkit too.
 LRESULT CALLBACK childProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     Bound* b = boundOf(h);
@@ -468,6 +509,13 @@ LRESULT CALLBACK childProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         Kind k = b->control->kind();
         bool ownMouse = k == Kind::Label || k == Kind::Image;
         switch (msg) {
+            case WM_PAINT:
+                if (k != Kind::Label) break;
+                paintLabel(h, *b);
+                return 0;
+            case WM_ERASEBKGND:
+                if (k == Kind::Label) return 1;
+                break;
             case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
             case WM_MBUTTONDOWN: case WM_MBUTTONUP:
                 if (ownMouse && mouseInput(h, msg, lp)) return 0;
@@ -508,7 +556,7 @@ void createControl(Window& w, Control& c) {
             auto& box = static_cast<TextBox&>(c);
             cls = L"EDIT";
             style |= WS_BORDER | WS_TABSTOP |
-                     (box.MultiLine() ? ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | (box.WordWrap() ? 0 : ES_AUTOHSCROLL)
+                     (box.MultiLine() ? ES_MULTILINE | ES_AUTOVSCROLL | (box.WordWrap() ? 0 : ES_AUTOHSCROLL)
                                       : ES_AUTOHSCROLL);
             break;
         }
