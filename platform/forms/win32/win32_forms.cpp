@@ -284,7 +284,7 @@ void syncWindow(Window& w) {
     if (modal && modal.get() != &f) {
         auto shown = shownForms();
         auto pos = [&](const UserForm* x) {
-            return std::find_if(shown.begin(), shown.end(), [&](auto& s) { return s.get() == x; }) - shown.begin();
+            return std::find_if(shown.begin(), shown.end(), [&](auto& one) { return one.get() == x; }) - shown.begin();
         };
         blocked = pos(&f) < pos(modal.get());
     }
