@@ -12,7 +12,9 @@ toolchain=$root/cmake/toolchain-mingw32.cmake
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
-for p in g++-mingw-w64-i686-posix wine32:i386 wine; do installed "$p" || missing+=("$p"); done
+# xvfb, xauth, imagemagick and Carlito: tools/screenshots.sh photographs the dialogs on a
+# virtual display.
+for p in g++-mingw-w64-i686-posix wine32:i386 wine xvfb xauth imagemagick fonts-crosextra-carlito; do installed "$p" || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
@@ -60,3 +62,4 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_
 WINEPREFIX=$root/$dir/wine32 cmake/wine-run.sh cmd /c exit
 cmake --build "$dir" -j"$jobs"
 ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+bash tools/screenshots.sh "$dir/screenshots"

@@ -171,6 +171,9 @@ void colourPage(frmMain& f, const ColourPage& p) {
         step([&] { f.txtNthRow->setVisible(false); });
         step([&] { f.lblCEN->setVisible(false); });
         step([&] { f.lblColor->setCaption(u"Select color from Color Pallete"); });
+        // The longer caption takes the whole first line of the panel, where the hidden row
+        // field and its label were, so that it reads whole.
+        step([&] { f.lblColor->setWidth(f.frmDOCENR->Width() - 2 * f.lblColor->Left()); });
     }
     step([&] { f.lblDO1to4Help->setCaption(p.help); });
     step([&] { f.lblDOSelCells->setCaption(selectedCellCount()); });

@@ -124,6 +124,19 @@ void mouseMove(Control& c, double x, double y) {
     Access::raiseMouse(c, "MouseMove", c.onMouseMove, 0, x, y);
 }
 
+void mouseDown(Control& c, int button, double x, double y) {
+    require(c, "mouse-down");
+    auto keep = c.form().shared_from_this();
+    Access::raiseMouse(c, "MouseDown", c.onMouseDown, button, x, y);
+}
+
+void mouseUp(Control& c, int button, double x, double y, bool clicks) {
+    require(c, "mouse-up");
+    auto keep = c.form().shared_from_this();
+    Access::raiseMouse(c, "MouseUp", c.onMouseUp, button, x, y);
+    if (clicks && button == fmButtonLeft && c.form().isLoaded()) Access::raiseClick(c);
+}
+
 void close(UserForm& f) {
     std::string why = Toolkit::formBlocked(f);
     if (!why.empty()) throw ActionRefused("close " + u8(f.Name()) + " refused: " + why);

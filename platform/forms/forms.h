@@ -516,6 +516,11 @@ void choose(Control& c);                            // OptionButton: clicks it u
 // moves the window by dx, dy and raises Layout.
 void drag(Control& c, double dx = 12, double dy = 8, int button = fmButtonLeft);
 void mouseMove(Control& c, double x = -1, double y = -1);  // -1: the control's middle
+// A pointer's press and release on the control, at x, y (points inside it), as a window
+// system reports them one by one. A release that ends a press on the same control clicks
+// it (MouseUp, then Click), so a full press and release raises what click() raises.
+void mouseDown(Control& c, int button, double x, double y);
+void mouseUp(Control& c, int button, double x, double y, bool clicks);
 // The window's close box: QueryClose (vbFormControlMenu) may cancel, else unloads.
 void close(UserForm& f);
 

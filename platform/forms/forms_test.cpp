@@ -326,6 +326,33 @@ TEST_F(FormsTest, UserActionsRaiseTheEventsOfTheControl) {
     EXPECT_THROW(type(*f->txt, u"1"), ActionRefused);
 }
 
+// A pointer's press and release come one by one: the release clicks only with the left
+// button and only when it ends a press on the control; neither reaches what a user cannot.
+TEST_F(FormsTest, PressAndReleaseRaiseTheirEventsAndTheReleaseMayClick) {
+    auto f = frmTest::get();
+    f->Show(vbModeless);
+    f->cmdOK->onMouseDown = [](int b, int, double, double) { events.push_back("down " + std::to_string(b)); };
+    f->cmdOK->onMouseUp = [](int b, int, double, double) { events.push_back("up " + std::to_string(b)); };
+    f->cmdOK->onClick = [] { events.push_back("click"); };
+    struct Case {
+        int button;
+        bool clicks;
+        std::vector<std::string> events;
+    } cases[] = {{fmButtonLeft, true, {"down 1", "up 1", "click"}},
+                 {fmButtonLeft, false, {"down 1", "up 1"}},
+                 {fmButtonRight, true, {"down 2", "up 2"}}};
+    for (auto& c : cases) {
+        events.clear();
+        mouseDown(*f->cmdOK, c.button, 1, 1);
+        mouseUp(*f->cmdOK, c.button, 1, 1, c.clicks);
+        EXPECT_EQ(events, c.events);
+    }
+    events.clear();
+    EXPECT_THROW(mouseDown(*f->cmdLow, fmButtonLeft, 1, 1), ActionRefused);
+    EXPECT_THROW(mouseUp(*f->cmdLow, fmButtonLeft, 1, 1, true), ActionRefused);
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(FormsTest, ComboBoxSelectionAndText) {
     auto f = frmTest::get();
     ComboBox& c = *f->cmb;
