@@ -3,7 +3,8 @@
 PKGS=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
       libcurl4-openssl-dev libpugixml-dev libicu-dev python3
       clang libclang-rt-14-dev  # clang builds the fuzz targets; libclang-rt has libFuzzer and the sanitizers
-      hyperfine time)           # bench/ratios.sh times whole processes and peak memory with them
+      hyperfine time            # bench/ratios.sh times whole processes and peak memory with them
+      nlohmann-json3-dev)       # the screenshot tool's page files
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
