@@ -1,6 +1,9 @@
 #pragma once
 // The formula engine behind Worksheet.Evaluate, formula cells and validation rules,
-// and the worksheet functions shared with WorksheetFunction.
+// and the worksheet functions shared with WorksheetFunction. Its parts: text rules
+// (formula_text.h), criteria (formula_criteria.h), the syntax tree and parser
+// (formula_syntax.h), values and scalar rules (formula_values.h), the evaluator
+// (formula_eval.h) with its one pass over stored cells (formula_fused.cpp).
 // It reads cells through CellSource and costs O(stored cells) over a range: an
 // array over a whole column is never built cell by cell.
 #include <cstdint>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "platform/com/variant.h"
+#include "platform/excel/formula_criteria.h"
+#include "platform/excel/formula_text.h"
 #include "platform/excel/host_rules.h"
 
 namespace excel::formula {
@@ -72,29 +77,6 @@ Variant evaluate(std::u16string_view formula, CellSource& src);
 // reads B7).
 Variant evaluateAt(std::u16string_view formula, CellSource& src, int64_t anchorRow, int64_t anchorCol,
                    int64_t targetRow, int64_t targetCol);
-
-// Texts equal without regard to case, accented and Greek or Cyrillic letters included, as the
-// host compares sheet names and criteria.
-bool equalNoCase(std::u16string_view a, std::u16string_view b);
-
-using excel::trim;
-// CLEAN: removes codes 0-31.
-std::u16string clean(std::u16string_view s);
-
-// COUNTIF criteria: case ignored, * ? ~ wildcards, a leading = <> < > <= >= comparison,
-// numbers against numeric text as the host does. Construction raises com::Error 1004 beyond
-// 255 characters of criteria text.
-class Criteria {
-public:
-    explicit Criteria(const Variant& criteria);
-    bool matches(const Variant& cell) const;
-    bool matchesEmpty() const { return matchesEmpty_; }
-
-private:
-    struct Impl;
-    std::shared_ptr<const Impl> impl_;
-    bool matchesEmpty_ = false;
-};
 
 // COUNTIF over a rectangle, in O(stored cells).
 double countIf(CellSource& src, int64_t r1, int64_t c1, int64_t r2, int64_t c2, const Variant& criteria);
