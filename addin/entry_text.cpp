@@ -4,7 +4,7 @@
 #include "platform/excel/host_rules.h"
 #include "platform/win/text_case.h"
 
-namespace duplicatecleaner {
+namespace tv {
 
 std::optional<std::u16string> entryText(const com::Variant& value) {
     if (value.isError() || value.isEmpty() || value.isObject() || value.isArray()) return std::nullopt;
@@ -46,4 +46,4 @@ int64_t EntryTally::count(const com::Variant& value) const {
     return it == entries_.end() ? 0 : it->second.count;
 }
 
-}  // namespace duplicatecleaner
+}  // namespace tv

@@ -12,7 +12,7 @@
 
 #include "platform/com/variant.h"
 
-namespace duplicatecleaner {
+namespace tv {
 
 // Longest entry text the tools take; longer texts are never removed and never counted.
 constexpr std::size_t kMaxEntryText = 255;
@@ -51,4 +51,4 @@ private:
     std::vector<Entry*> at_;
 };
 
-}  // namespace duplicatecleaner
+}  // namespace tv

@@ -4,9 +4,9 @@
 
 namespace {
 
-using duplicatecleaner::EntryTally;
-using duplicatecleaner::entryKey;
-using duplicatecleaner::entryText;
+using tv::EntryTally;
+using tv::entryKey;
+using tv::entryText;
 
 TEST(EntryText, TrimsAndPassesOverWhatTheToolsSkip) {
     EXPECT_EQ(entryText(com::Variant(u"  a   b  ")), u"a b");

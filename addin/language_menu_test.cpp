@@ -18,7 +18,7 @@ using tvtest::RawValue;
 using tvtest::storedValue;
 
 // The local server with the language list and the failures these tests ask for.
-class TestServer : public win::test::TestHttpServer {
+class TestServer : public wintest::TestHttpServer {
 public:
     TestServer()
         : TestHttpServer({
@@ -32,7 +32,7 @@ public:
     std::u16string url(const std::string& path) const { return com::fromUtf8(TestHttpServer::url(path)); }
 };
 
-std::u16string unreachableUrl() { return com::fromUtf8(win::test::unreachableUrl("/TVZ2.txt")); }
+std::u16string unreachableUrl() { return com::fromUtf8(wintest::unreachableUrl("/TVZ2.txt")); }
 
 constexpr char16_t kLanguageTab[] =
     u"<customUI xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\"><ribbon><tabs>"
@@ -273,7 +273,7 @@ TEST_F(LanguageListTest, FailedDownloadsLeaveTheOldListAndSaySo) {
 }
 
 TEST_F(LanguageListTest, AServerThatNeverAnswersIsAFailedUpdate) {
-    if (win::testing::underWine())
+    if (wintest::underWine())
         GTEST_SKIP() << "Wine's WinHTTP ignores its time-outs: the download would wait forever";
     plantOldList();
     tv::languageListDownloadOptions().timeoutMs = 300;
@@ -285,7 +285,7 @@ TEST_F(LanguageListTest, AServerThatNeverAnswersIsAFailedUpdate) {
 TEST_F(LanguageListTest, AListIsNeverWrittenThroughALinkPlantedUnderItsName) {
     const auto elsewhere = folder / "elsewhere.txt";
     std::ofstream(elsewhere, std::ios::binary) << "keep me";
-    if (!win::testing::makeSymlink(elsewhere, listFile()))
+    if (!wintest::makeSymlink(elsewhere, listFile()))
         GTEST_SKIP() << "no symbolic links here (Wine has none; Windows needs the privilege)";
     from(server.url("/TVZ2.txt"));
     EXPECT_EQ(update(), "Statistics: List is Updated");

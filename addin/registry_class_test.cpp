@@ -71,7 +71,7 @@ TEST_F(RegistryClassTest, BinaryStoresTwoFewerThanTheArrayAndReadsBackOneMore) {
 }
 
 TEST_F(RegistryClassTest, TextsWithAReferenceAreStoredExpandableAndReadExpanded) {
-    win::testing::setEnv("TV_SHELL2_REG", "C:\\Temp");
+    wintest::setEnv("TV_SHELL2_REG", "C:\\Temp");
     struct Case {
         const char16_t* text;
         std::int32_t fieldType;
@@ -94,7 +94,7 @@ TEST_F(RegistryClassTest, TextsWithAReferenceAreStoredExpandableAndReadExpanded)
         EXPECT_EQ(reg.Value(), V(std::u16string(c.readBack)));
         EXPECT_EQ(reg.ValueType(), static_cast<std::int32_t>(c.storedType));
     }
-    win::testing::unsetEnv("TV_SHELL2_REG");
+    wintest::unsetEnv("TV_SHELL2_REG");
 
     // A number written as text is its decimal form.
     reg.ValueType(cRegistry::kRegSz);

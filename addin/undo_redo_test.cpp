@@ -14,7 +14,12 @@
 
 namespace {
 
-namespace G = GlobalVariableAndFunctions;
+using GlobalVariableAndFunctions::kSnapshotFailed;
+using GlobalVariableAndFunctions::kSnapshotNameTooLong;
+using GlobalVariableAndFunctions::redoLastAction;
+using GlobalVariableAndFunctions::saveUndoSnapshot;
+using GlobalVariableAndFunctions::setUndoRedoState;
+using GlobalVariableAndFunctions::undoLastAction;
 
 class UndoRedoTest : public ::testing::Test {
 protected:
@@ -59,7 +64,7 @@ protected:
     }
     std::u16string refusal() {
         try {
-            G::saveUndoSnapshot();
+            saveUndoSnapshot();
         } catch (const com::Error& e) {
             return e.description();
         }
@@ -74,31 +79,31 @@ protected:
 using Layout = std::vector<std::string>;
 
 TEST_F(UndoRedoTest, SnapshotIsAHiddenCopyBeforeTheSheet) {
-    G::saveUndoSnapshot();
+    saveUndoSnapshot();
     EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=before", "Data=before", "Other=other"}));
     EXPECT_EQ(active(), "Data");
     expectHostOn();
 }
 
 TEST_F(UndoRedoTest, UndoRedoUndoAlternatesWithOneSnapshotAtATime) {
-    G::saveUndoSnapshot();
+    saveUndoSnapshot();
     write(u"Data", u"after");  // the tool's change
 
-    EXPECT_TRUE(G::undoLastAction());
+    EXPECT_TRUE(undoLastAction());
     EXPECT_EQ(layout(), (Layout{"Data=before", "Data_Redo hidden=after", "Other=other"}));
     EXPECT_EQ(active(), "Data");
     EXPECT_EQ(app->StatusBar().toText(), u"Ready");
 
-    EXPECT_TRUE(G::redoLastAction());
+    EXPECT_TRUE(redoLastAction());
     EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=before", "Data=after", "Other=other"}));
     EXPECT_EQ(active(), "Data");
 
-    EXPECT_TRUE(G::undoLastAction());
+    EXPECT_TRUE(undoLastAction());
     EXPECT_EQ(layout(), (Layout{"Data=before", "Data_Redo hidden=after", "Other=other"}));
     expectHostOn();
 
     // Nothing further to undo: the sheet is only activated again.
-    EXPECT_FALSE(G::undoLastAction());
+    EXPECT_FALSE(undoLastAction());
     EXPECT_EQ(layout(), (Layout{"Data=before", "Data_Redo hidden=after", "Other=other"}));
 }
 
@@ -113,12 +118,12 @@ TEST_F(UndoRedoTest, EachProcedureSetsTheHostQuietThenBackInOrder) {
         std::vector<std::string> writes;
     };
     const Case cases[] = {
-        {"snapshot", [] { G::saveUndoSnapshot(); },
+        {"snapshot", [] { saveUndoSnapshot(); },
          {"EnableCancelKey=2", "ScreenUpdating=False", "Calculation=-4135", "DisplayAlerts=False",
           "Calculation=-4105", "ScreenUpdating=True", "DisplayAlerts=True"}},
-        {"undo", [] { G::undoLastAction(); }, swapWrites},
-        {"redo", [] { G::redoLastAction(); }, swapWrites},
-        {"undo without snapshot", [] { G::undoLastAction(); }, swapWrites},
+        {"undo", [] { undoLastAction(); }, swapWrites},
+        {"redo", [] { redoLastAction(); }, swapWrites},
+        {"undo without snapshot", [] { undoLastAction(); }, swapWrites},
     };
     for (const Case& c : cases) {
         engine->clearPropertyWrites();
@@ -133,17 +138,17 @@ TEST_F(UndoRedoTest, EachProcedureSetsTheHostQuietThenBackInOrder) {
 
 TEST_F(UndoRedoTest, FailingSwapStepPutsBothSheetsBack) {
     // Each step of each swap in turn fails: the sheets are as before and the failure goes on.
-    G::saveUndoSnapshot();
+    saveUndoSnapshot();
     write(u"Data", u"after");
     for (const char* member : {"Worksheet.Name", "Worksheet.Visible"}) {
         for (int k = 1; k <= 6; ++k) {
             for (bool undo : {true, false}) {
-                if (!undo) G::undoLastAction();
+                if (!undo) undoLastAction();
                 const Layout before = layout();
                 engine->injectFault(nullptr, member, k, com::errAppDefined);
                 bool failed = false;
                 try {
-                    undo ? G::undoLastAction() : G::redoLastAction();
+                    undo ? undoLastAction() : redoLastAction();
                 } catch (const com::Error&) {
                     failed = true;
                 }
@@ -153,8 +158,8 @@ TEST_F(UndoRedoTest, FailingSwapStepPutsBothSheetsBack) {
                     EXPECT_EQ(active(), "Data");
                 }
                 expectHostOn();
-                if (!failed) (undo ? G::redoLastAction() : G::undoLastAction());
-                if (!undo) G::redoLastAction();
+                if (!failed) (undo ? redoLastAction() : undoLastAction());
+                if (!undo) redoLastAction();
                 EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=before", "Data=after", "Other=other"}))
                     << member << " " << k << (undo ? " undo" : " redo");
             }
@@ -163,25 +168,25 @@ TEST_F(UndoRedoTest, FailingSwapStepPutsBothSheetsBack) {
 }
 
 TEST_F(UndoRedoTest, SecondRunKeepsOneSnapshotOfTheStateInBetween) {
-    G::saveUndoSnapshot();
+    saveUndoSnapshot();
     write(u"Data", u"between");
-    G::saveUndoSnapshot();
+    saveUndoSnapshot();
     write(u"Data", u"after");
     EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=between", "Data=after", "Other=other"}));
 
     // A run after an undo replaces the redo sheet as well.
-    G::undoLastAction();
-    G::saveUndoSnapshot();
+    undoLastAction();
+    saveUndoSnapshot();
     EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=between", "Data=between", "Other=other"}));
 }
 
 TEST_F(UndoRedoTest, UndoOnAnotherSheetChangesNothing) {
-    G::saveUndoSnapshot();
+    saveUndoSnapshot();
     write(u"Data", u"after");
     sheet(u"Other")->Activate();
     const Layout before = layout();
-    EXPECT_FALSE(G::undoLastAction());
-    EXPECT_FALSE(G::redoLastAction());
+    EXPECT_FALSE(undoLastAction());
+    EXPECT_FALSE(redoLastAction());
     EXPECT_EQ(layout(), before);
     EXPECT_EQ(active(), "Other");
     EXPECT_EQ(app->StatusBar().toText(), u"Ready");
@@ -200,18 +205,18 @@ TEST_F(UndoRedoTest, VisibleUserSheetsWithSnapshotNamesAreNeverTouched) {
     expectHostOn();
 
     // Nor does undo take the user's sheet for a snapshot.
-    EXPECT_FALSE(G::undoLastAction());
+    EXPECT_FALSE(undoLastAction());
     EXPECT_EQ(layout(), before);
 }
 
 TEST_F(UndoRedoTest, VisibleUserRedoSheetBlocksTheUndoSwap) {
-    G::saveUndoSnapshot();
+    saveUndoSnapshot();
     write(u"Data", u"after");
     engine->addWorksheet(book, u"Data_Redo");
     write(u"Data_Redo", u"user's");
     sheet(u"Data")->Activate();
     const Layout before = layout();
-    EXPECT_FALSE(G::undoLastAction());
+    EXPECT_FALSE(undoLastAction());
     EXPECT_EQ(layout(), before);
     EXPECT_EQ(active(), "Data");
 }
@@ -219,26 +224,26 @@ TEST_F(UndoRedoTest, VisibleUserRedoSheetBlocksTheUndoSwap) {
 TEST_F(UndoRedoTest, SnapshotNameLengthLimit) {
     const std::u16string n26 = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     sheet(u"Data")->Name(n26);
-    G::saveUndoSnapshot();
+    saveUndoSnapshot();
     EXPECT_EQ(layout(), (Layout{com::toUtf8(n26) + "_Undo hidden=before", com::toUtf8(n26) + "=before", "Other=other"}));
 
     const std::u16string n27 = n26 + u"a";
     sheet(u"Other")->Name(n27);
     sheet(n27)->Activate();
     const Layout before = layout();
-    EXPECT_EQ(refusal(), G::kSnapshotNameTooLong);
+    EXPECT_EQ(refusal(), kSnapshotNameTooLong);
     EXPECT_EQ(layout(), before);
     EXPECT_EQ(active(), com::toUtf8(n27));
     expectHostOn();
 }
 
 TEST_F(UndoRedoTest, FailedSnapshotLeavesNoCopyAndKeepsTheOldOne) {
-    G::saveUndoSnapshot();
+    saveUndoSnapshot();
     write(u"Data", u"after");
     const Layout before = layout();
 
     engine->injectFault(nullptr, "Worksheet.Copy", 1, com::errAppDefined);
-    EXPECT_EQ(refusal(), G::kSnapshotFailed);
+    EXPECT_EQ(refusal(), kSnapshotFailed);
     EXPECT_EQ(layout(), before);  // the older snapshot is still there to undo
     EXPECT_EQ(active(), "Data");
     expectHostOn();
@@ -248,7 +253,7 @@ TEST_F(UndoRedoTest, CopyFailingHalfWayIsRemoved) {
     // Hiding the fresh copy is the first Visible call of a snapshot without older ones.
     const Layout before = layout();
     engine->injectFault(nullptr, "Worksheet.Visible", 1, com::errAppDefined);
-    EXPECT_EQ(refusal(), G::kSnapshotFailed);
+    EXPECT_EQ(refusal(), kSnapshotFailed);
     EXPECT_EQ(layout(), before);
     EXPECT_EQ(active(), "Data");
     expectHostOn();
@@ -270,7 +275,7 @@ public:
 TEST_F(UndoRedoTest, SetUndoRedoStateSetsFlagsAndInvalidatesBothButtons) {
     auto ribbon = std::make_shared<RecordingRibbon>();
     tv::state().ribbon = ribbon;
-    G::setUndoRedoState(true, false);
+    setUndoRedoState(true, false);
     EXPECT_TRUE(tv::state().undoEnabled);
     EXPECT_FALSE(tv::state().redoEnabled);
     EXPECT_EQ(ribbon->calls, (std::vector<std::u16string>{u"btnUndo_02", u"btnRedo_03"}));
@@ -278,14 +283,14 @@ TEST_F(UndoRedoTest, SetUndoRedoStateSetsFlagsAndInvalidatesBothButtons) {
     // A failing invalidation is skipped; the next one is still asked.
     ribbon->failing = true;
     ribbon->calls.clear();
-    EXPECT_NO_THROW(G::setUndoRedoState(false, true));
+    EXPECT_NO_THROW(setUndoRedoState(false, true));
     EXPECT_EQ(ribbon->calls, (std::vector<std::u16string>{u"btnUndo_02", u"btnRedo_03"}));
     EXPECT_FALSE(tv::state().undoEnabled);
     EXPECT_TRUE(tv::state().redoEnabled);
 
     // Without a ribbon (the legacy host) only the flags change.
     tv::state().ribbon = nullptr;
-    EXPECT_NO_THROW(G::setUndoRedoState(true, false));
+    EXPECT_NO_THROW(setUndoRedoState(true, false));
     EXPECT_TRUE(tv::state().undoEnabled);
 }
 
@@ -297,13 +302,13 @@ TEST_F(UndoRedoTest, NoFaultLeavesAStrayCopyOrTheHostSuspended) {
         for (int k = 1;; ++k) {
             SCOPED_TRACE((persistent ? "persistent k=" : "once k=") + std::to_string(k));
             SetUp();
-            G::saveUndoSnapshot();
+            saveUndoSnapshot();
             write(u"Data", u"after");
             const auto old = layout();
             engine->injectFault(nullptr, "*", k, com::errAppDefined, persistent);
             bool made = true;
             try {
-                G::saveUndoSnapshot();
+                saveUndoSnapshot();
             } catch (const com::Error&) {
                 made = false;
             }
@@ -335,12 +340,12 @@ TEST_F(UndoRedoTest, UndoAndRedoPutTheHostBackWhateverFails) {
         for (int k = 1;; ++k) {
             SCOPED_TRACE((undo ? "undo k=" : "redo k=") + std::to_string(k));
             SetUp();
-            G::saveUndoSnapshot();
+            saveUndoSnapshot();
             write(u"Data", u"after");
-            if (!undo) G::undoLastAction();
+            if (!undo) undoLastAction();
             engine->injectFault(nullptr, "*", k, com::errAppDefined);
             try {
-                undo ? G::undoLastAction() : G::redoLastAction();
+                undo ? undoLastAction() : redoLastAction();
             } catch (const com::Error&) {
             }
             const bool fired = engine->faultsFired() > 0;

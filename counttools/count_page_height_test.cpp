@@ -6,7 +6,7 @@
 namespace {
 
 using com::Variant;
-using counttest::CountToolsTest;
+using tvtest::CountToolsTest;
 
 TEST_F(CountToolsTest, EveryCountCommandOpensTheDialogAtTheCountPageHeight) {
     start();
@@ -25,7 +25,7 @@ TEST_F(CountToolsTest, EveryCountCommandOpensTheDialogAtTheCountPageHeight) {
         {u"btnCountUnq_53", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(counttest::u8(c.id));
+        SCOPED_TRACE(tvtest::u8(c.id));
         double height = 0, seenHeight = 0;
         std::vector<std::string> unreachable;
         user.call([&] {
@@ -44,7 +44,7 @@ TEST_F(CountToolsTest, EveryCountCommandOpensTheDialogAtTheCountPageHeight) {
             }
             for (auto* k : controls)
                 if (auto why = k->unreachableReason(); !why.empty())
-                    unreachable.push_back(counttest::u8(k->Name()) + ": " + why);
+                    unreachable.push_back(tvtest::u8(k->Name()) + ": " + why);
         });
         user.click(u"frmMain", u"cmdExit");
         ribbon()->press(c.id);

@@ -13,7 +13,7 @@
 #include "platform/com/text.h"
 #include "platform/excel/engine.h"
 
-namespace counttest {
+namespace tvtest {
 
 inline std::string u8(const std::u16string& s) { return com::toUtf8(s); }
 
@@ -130,4 +130,4 @@ protected:
     StatusLog status;
 };
 
-}  // namespace counttest
+}  // namespace tvtest

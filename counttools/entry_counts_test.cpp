@@ -8,8 +8,8 @@
 namespace {
 
 using com::Variant;
-using counttest::CountToolsTest;
-using counttest::Entries;
+using tvtest::CountToolsTest;
+using tvtest::Entries;
 using forms::Action;
 
 constexpr char16_t kDuplicates[] = u"btnCountDup_52";
@@ -151,7 +151,7 @@ TEST_F(EntryCountsTest, ResultLabelsAreWrittenInTheOrderOfTheMode) {
         std::vector<std::string> names;
         void captionChanged(const forms::Control& c, const std::u16string&) override {
             for (const char16_t* n : {u"lblUnique", u"lblDuplicate", u"lblDistinct"})
-                if (c.Name() == n) names.push_back(counttest::u8(c.Name()));
+                if (c.Name() == n) names.push_back(tvtest::u8(c.Name()));
         }
     } order;
     forms::addObserver(&order);
@@ -165,7 +165,7 @@ TEST_F(EntryCountsTest, ResultLabelsAreWrittenInTheOrderOfTheMode) {
         const std::vector<std::string> want =
             id == kDuplicates ? std::vector<std::string>{"lblDuplicate", "lblUnique", "lblDistinct"}
                               : std::vector<std::string>{"lblUnique", "lblDuplicate", "lblDistinct"};
-        EXPECT_EQ(order.names, want) << counttest::u8(id);
+        EXPECT_EQ(order.names, want) << tvtest::u8(id);
     }
 }
 

@@ -13,8 +13,8 @@
 namespace {
 
 using com::Variant;
-using counttest::CountToolsTest;
-using counttest::Stats;
+using tvtest::CountToolsTest;
+using tvtest::Stats;
 
 class PublicCountMethodsTest : public CountToolsTest {
 protected:
@@ -140,7 +140,7 @@ TEST_F(PublicCountMethodsTest, CallWordCountWithoutWorkbookShowsTheMessageOnBoth
         user.click(u"frmAlert", u"CommandButton1");
         invoke(u"callWordCount", {});
         EXPECT_EQ(seen.events.front(), "shown frmAlert: Please Add a Workbook or Open a File")
-            << counttest::u8(version);
+            << tvtest::u8(version);
         addins->shutdown();
         addins.reset();
     }
@@ -151,8 +151,8 @@ TEST_F(PublicCountMethodsTest, LegacyPathKeepsTheDesignCaptions) {
     set(u"A1", Variant(u"x"));
     std::string words, shapes;
     user.call([&] {
-        words = counttest::u8(frmMain::get()->lblWordsCap->Caption());
-        shapes = counttest::u8(frmMain::get()->chkIncludeShapes->Caption());
+        words = tvtest::u8(frmMain::get()->lblWordsCap->Caption());
+        shapes = tvtest::u8(frmMain::get()->chkIncludeShapes->Caption());
     });
     user.click(u"frmMain", u"cmdExit");
     invoke(u"callWordCount", {});

@@ -9,8 +9,8 @@
 namespace {
 
 using com::Variant;
-using counttest::CountToolsTest;
-using counttest::Stats;
+using tvtest::CountToolsTest;
+using tvtest::Stats;
 using forms::Action;
 
 constexpr char16_t kActiveSheet[] = u"btnCountActiveSheet_49";
@@ -31,8 +31,8 @@ TEST(WordRule, TextsOfShapesAndValues) {
         {u"one", 1, 3},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CountTool_Module::wordsOf(c.text), c.words) << counttest::u8(c.text);
-        EXPECT_EQ(CountTool_Module::charsWithoutSpaces(c.text), c.noSpace) << counttest::u8(c.text);
+        EXPECT_EQ(CountTool_Module::wordsOf(c.text), c.words) << tvtest::u8(c.text);
+        EXPECT_EQ(CountTool_Module::charsWithoutSpaces(c.text), c.noSpace) << tvtest::u8(c.text);
     }
 }
 
@@ -262,11 +262,11 @@ TEST_F(CountToolsTest, EmptySheetAndChartSheetOpenNoPage) {
     start();
     sheet()->Range(u"B2")->Interior()->ColorIndex(Variant(6));  // formatted, but no value
     for (const char16_t* id : {kActiveSheet, kAllSheets, kSelected, u"btnCountDup_52", u"btnCountUnq_53"})
-        EXPECT_EQ(messageOf(id), "Active Sheet is Empty!") << counttest::u8(id);
+        EXPECT_EQ(messageOf(id), "Active Sheet is Empty!") << tvtest::u8(id);
     set(u"A1", Variant(u"x"));
     engine->addChartSheet(book, u"Chart1")->Activate();
     for (const char16_t* id : {kActiveSheet, kAllSheets, kSelected, u"btnCountDup_52", u"btnCountUnq_53"})
-        EXPECT_EQ(messageOf(id), "Active Sheet is Empty!") << counttest::u8(id);
+        EXPECT_EQ(messageOf(id), "Active Sheet is Empty!") << tvtest::u8(id);
     EXPECT_TRUE(tv::state().countToolAction.empty());
 }
 

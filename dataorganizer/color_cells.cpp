@@ -117,7 +117,7 @@ std::vector<int64_t> occurrences(const std::vector<com::Variant>& values) {
     keys.reserve(values.size());
     std::unordered_map<std::u16string, int64_t> counts;
     for (const auto& v : values) {
-        keys.push_back(duplicatecleaner::entryKey(v));
+        keys.push_back(tv::entryKey(v));
         if (keys.back()) ++counts[*keys.back()];
     }
     std::vector<int64_t> out;

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace dctest;
+using namespace tvtest;
 
 struct PageView {
     std::u16string header, question, count, help, example, row, cell, contents, key;

@@ -16,7 +16,7 @@
 #include "platform/forms/scripted_agent.h"
 #include "platform/office/ribbon.h"
 
-namespace dctest {
+namespace tvtest {
 
 // Ribbon ids of the family (not placed on this build's ribbon).
 inline constexpr char16_t kKeepFirst[] = u"btnDelDupsKF_25";
@@ -79,4 +79,4 @@ protected:
     PageCaptions page;
 };
 
-}  // namespace dctest
+}  // namespace tvtest

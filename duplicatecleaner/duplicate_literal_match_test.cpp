@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace dctest;
+using namespace tvtest;
 
 const std::vector<std::u16string> kLookAlikes = {
     u"~",     // 1  unique

@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace dctest;
+using namespace tvtest;
 
 constexpr char16_t kActivated[] = u"Duplicate Preventer is Activated for Selected Column";
 constexpr char16_t kDeactivated[] = u"Duplicate Preventer is Deactivated for Selected Column";

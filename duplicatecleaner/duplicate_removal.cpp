@@ -27,7 +27,7 @@ namespace DuplicateCleaner_Module {
 
 namespace {
 
-using duplicatecleaner::EntryTally;
+using tv::EntryTally;
 
 std::shared_ptr<excel::Application> app() { return xlAppOrRaise(); }
 
@@ -276,11 +276,11 @@ void clearFoundInSecond(ToolRun& run, const std::shared_ptr<frmMain>& frm) {
 
     std::unordered_set<std::u16string> inSecond;
     for (const auto& v : t.seconds)
-        if (auto key = duplicatecleaner::entryKey(v)) inSecond.insert(std::move(*key));
+        if (auto key = tv::entryKey(v)) inSecond.insert(std::move(*key));
 
     int64_t steps = 0;
     for (int64_t i = 1; i <= static_cast<int64_t>(t.firsts.size()); ++i) {
-        auto key = duplicatecleaner::entryKey(t.firsts[static_cast<std::size_t>(i - 1)]);
+        auto key = tv::entryKey(t.firsts[static_cast<std::size_t>(i - 1)]);
         if (key && inSecond.count(*key)) run.write([&] { t.cells->Cells(t.top + i - 1, t.left)->ClearContents(); });
         ++steps;
         if (run.stopped()) break;

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace dctest;
+using namespace tvtest;
 
 const std::u16string kLong(256, u'x');
 

@@ -3,7 +3,7 @@
 
 namespace {
 
-using namespace dctest;
+using namespace tvtest;
 
 const std::u16string kLong(256, u'y');
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace tctest;
+using namespace tvtest;
 
 struct ConfirmationRow {
     const char16_t* id;

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace tctest;
+using namespace tvtest;
 using Lines = std::vector<std::string>;
 
 // Characters outside the basic plane: two units each, sharing their first unit.

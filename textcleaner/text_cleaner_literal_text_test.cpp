@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace tctest;
+using namespace tvtest;
 using Lines = std::vector<std::string>;
 
 struct LookAlike {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace tctest;
+using namespace tvtest;
 using forms::Action;
 using Lines = std::vector<std::string>;
 

@@ -13,7 +13,7 @@
 #include "platform/excel/engine.h"
 #include "platform/forms/scripted_agent.h"
 
-namespace tctest {
+namespace tvtest {
 
 // Ribbon ids of the fourteen tools (not placed on this build's ribbon).
 inline constexpr char16_t kNumbers[] = u"btnDelNumbers_07";
@@ -52,4 +52,4 @@ protected:
     std::vector<std::string> readColumn(std::size_t n) { return readColumn(u"A", n); }
 };
 
-}  // namespace tctest
+}  // namespace tvtest

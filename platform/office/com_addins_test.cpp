@@ -12,9 +12,9 @@
 namespace office {
 namespace {
 
-using testing::Log;
-using testing::TestAddIn;
-using testing::TestFactory;
+using officetest::Log;
+using officetest::TestAddIn;
+using officetest::TestFactory;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -48,7 +48,7 @@ void listAddIn(const std::u16string& progId, win::DWORD loadBehavior) {
 }
 
 std::u16string tabUi(const std::u16string& tab, const std::u16string& button) {
-    return u"<customUI xmlns=\"" + testing::ns() +
+    return u"<customUI xmlns=\"" + officetest::ns() +
            u"\" onLoad=\"OnRibbonLoad\"><ribbon><tabs><tab id=\"" + tab + u"\" label=\"" + tab +
            u"\"><group id=\"g" + tab + u"\" label=\"G\"><button id=\"" + button + u"\" label=\"B\" "
            u"onAction=\"RibbonHandler\"/></group></tab></tabs></ribbon></customUI>" +
@@ -223,7 +223,7 @@ TEST_F(AddInsFixture, ExtraCustomUiAddsTabsThatInvalidateWithTheAddIn) {
     app->addins->registerFactory(u"Test.AddIn", factory);
     app->addins->registerAddIn(u"Test.AddIn", u"Test", u"", 3);
     app->addins->addExtraCustomUI(
-        u"<customUI xmlns=\"" + testing::ns() +
+        u"<customUI xmlns=\"" + officetest::ns() +
         u"\"><ribbon><tabs><tab id=\"X\" label=\"Extra\"><group id=\"gx\" getLabel=\"GroupLabel\"/></tab></tabs></ribbon>"
         u"</customUI>");
     int asked = 0;

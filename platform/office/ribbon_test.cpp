@@ -11,11 +11,11 @@
 namespace office {
 namespace {
 
-using testing::TestAddIn;
+using officetest::TestAddIn;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-const std::u16string kMenu = u"<menu xmlns=\"" + testing::ns() +
+const std::u16string kMenu = u"<menu xmlns=\"" + officetest::ns() +
                              u"\" >"
                              u"<menuSeparator id=\"sepWC_48\" getTitle=\"GetTitle\" />"
                              u"<button id=\"btnCount_49\" getLabel=\"setDefaultLanguage\" getScreentip=\"getScreenTip\" "
@@ -26,7 +26,7 @@ const std::u16string kMenu = u"<menu xmlns=\"" + testing::ns() +
                              u"</menu>";
 
 // Callback names differ in case from the methods ("getSupertip", "ribbonhandler").
-const std::u16string kUi = u"<customUI xmlns=\"" + testing::ns() +
+const std::u16string kUi = u"<customUI xmlns=\"" + officetest::ns() +
                            u"\" onLoad=\"OnRibbonLoad\">\r\n"
                            u"\t<ribbon><tabs>\r\n"
                            u"\t<tab id=\"T.Tab\" label=\"Tools\" visible=\"1\">\r\n"
@@ -206,7 +206,7 @@ TEST(RibbonBuild, MissingCallbacksAreNamed) {
     auto addin = std::make_shared<TestAddIn>();
     addin->add(u"RibbonHandler");
     auto ribbon = RibbonHost::create(addin);
-    std::u16string ui = u"<customUI xmlns=\"" + testing::ns() +
+    std::u16string ui = u"<customUI xmlns=\"" + officetest::ns() +
                         u"\" onLoad=\"OnLoadMissing\"><ribbon><tabs><tab id=\"t\">"
                         u"<group id=\"g\"><button id=\"b1\" onAction=\"RibbonHandler\" getLabel=\"NoSuchLabel\"/>"
                         u"</group></tab></tabs></ribbon></customUI>";
@@ -222,10 +222,10 @@ TEST(RibbonBuild, MissingCallbacksAreNamed) {
 
 TEST(RibbonBuild, MissingCallbackInDynamicContentFailsWhenTheMenuOpens) {
     auto addin = std::make_shared<TestAddIn>();
-    addin->add(u"Content", com::Variant(u"<menu xmlns=\"" + testing::ns() +
+    addin->add(u"Content", com::Variant(u"<menu xmlns=\"" + officetest::ns() +
                                         u"\"><button id=\"x\" onAction=\"Gone\"/></menu>"));
     auto ribbon = RibbonHost::create(addin);
-    ribbon->load(u"<customUI xmlns=\"" + testing::ns() +
+    ribbon->load(u"<customUI xmlns=\"" + officetest::ns() +
                  u"\"><ribbon><tabs><tab id=\"t\"><group id=\"g\"><dynamicMenu id=\"m\" getContent=\"content\"/>"
                  u"</group></tab></tabs></ribbon></customUI>");
     try {
@@ -244,14 +244,14 @@ TEST(RibbonBuild, RejectsDocumentsItCannotRead) {
         std::u16string xml;
         const char* message;
     } cases[] = {
-        {u"<customUI xmlns=\"" + testing::ns() + u"\"><ribbon>", "cannot be read"},
+        {u"<customUI xmlns=\"" + officetest::ns() + u"\"><ribbon>", "cannot be read"},
         {u"<customUI xmlns=\"urn:other\"/>", "not in the customUI namespace"},
-        {u"<menu xmlns=\"" + testing::ns() + u"\"/>", "not <customUI>"},
-        {u"<customUI xmlns=\"" + testing::ns() + u"\"><ribbon><tabs><tab id=\"t\"><bogus/></tab></tabs></ribbon></customUI>",
+        {u"<menu xmlns=\"" + officetest::ns() + u"\"/>", "not <customUI>"},
+        {u"<customUI xmlns=\"" + officetest::ns() + u"\"><ribbon><tabs><tab id=\"t\"><bogus/></tab></tabs></ribbon></customUI>",
          "<bogus> is not allowed inside <tab> \"t\""},
-        {u"<customUI xmlns=\"" + testing::ns() + u"\"/>\0<x/>", "cannot be read"},
+        {u"<customUI xmlns=\"" + officetest::ns() + u"\"/>\0<x/>", "cannot be read"},
     };
-    cases[4].xml = u"<customUI xmlns=\"" + testing::ns() + u"\"/>" + std::u16string(1, u'\0') + u"<x/>";
+    cases[4].xml = u"<customUI xmlns=\"" + officetest::ns() + u"\"/>" + std::u16string(1, u'\0') + u"<x/>";
     for (const auto& c : cases) {
         try {
             ribbon->load(c.xml);
@@ -261,7 +261,7 @@ TEST(RibbonBuild, RejectsDocumentsItCannotRead) {
         }
     }
     // A prefixed namespace is the same namespace.
-    ribbon->load(u"<mso:customUI xmlns:mso=\"" + testing::ns() +
+    ribbon->load(u"<mso:customUI xmlns:mso=\"" + officetest::ns() +
                  u"\"><mso:ribbon><mso:tabs><mso:tab id=\"p\" label=\"P\"/></mso:tabs></mso:ribbon></mso:customUI>");
     EXPECT_EQ(ribbon->render(), "p tab \"P\"\n");
 }
@@ -273,7 +273,7 @@ std::u16string nestedMenus(int menus) {
         open += u"<menu id=\"m" + com::fromUtf8(std::to_string(i + 1)) + u"\">";
         close += u"</menu>";
     }
-    return u"<customUI xmlns=\"" + testing::ns() + u"\"><ribbon><tabs><tab id=\"t\"><group id=\"g\">" + open +
+    return u"<customUI xmlns=\"" + officetest::ns() + u"\"><ribbon><tabs><tab id=\"t\"><group id=\"g\">" + open +
            close + u"</group></tab></tabs></ribbon></customUI>";
 }
 
@@ -307,11 +307,11 @@ TEST(RibbonBuild, ADynamicMenuHoldingItselfStopsAtTheLimit) {
     int asked = 0;
     addin->table.add(u"Again", [&](com::Args&) {
         ++asked;
-        return com::Variant(u"<menu xmlns=\"" + testing::ns() +
+        return com::Variant(u"<menu xmlns=\"" + officetest::ns() +
                             u"\"><dynamicMenu id=\"again\" getContent=\"Again\"/></menu>");
     });
     auto ribbon = RibbonHost::create(addin);
-    ribbon->load(u"<customUI xmlns=\"" + testing::ns() +
+    ribbon->load(u"<customUI xmlns=\"" + officetest::ns() +
                  u"\"><ribbon><tabs><tab id=\"t\"><group id=\"g\"><dynamicMenu id=\"again\" getContent=\"Again\"/>"
                  u"</group></tab></tabs></ribbon></customUI>");
     for (int round = 0; round < 2; ++round) {
@@ -332,9 +332,9 @@ TEST(RibbonBuild, MoreDocumentsAddTabsAfterwards) {
     addin->add(u"Load1");
     addin->add(u"Load2");
     auto ribbon = RibbonHost::create(addin);
-    ribbon->load(u"<customUI xmlns=\"" + testing::ns() +
+    ribbon->load(u"<customUI xmlns=\"" + officetest::ns() +
                  u"\" onLoad=\"Load1\"><ribbon><tabs><tab id=\"a\" label=\"A\"/></tabs></ribbon></customUI>");
-    ribbon->load(u"<customUI xmlns=\"" + testing::ns() +
+    ribbon->load(u"<customUI xmlns=\"" + officetest::ns() +
                  u"\" onLoad=\"Load2\"><ribbon><tabs><tab id=\"b\" label=\"B\"/></tabs></ribbon></customUI>");
     ribbon->fireOnLoad();
     ribbon->fireOnLoad();

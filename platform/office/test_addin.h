@@ -11,13 +11,13 @@
 #include "platform/office/addin_interfaces.h"
 #include "platform/office/ribbon.h"
 
-namespace office::testing {
+namespace officetest {
 
 using Log = std::shared_ptr<std::vector<std::string>>;
 
 class TestAddIn : public com::Object,
-                  public IDTExtensibility2,
-                  public IRibbonExtensibility,
+                  public office::IDTExtensibility2,
+                  public office::IRibbonExtensibility,
                   public com::Dispatchable {
 public:
     explicit TestAddIn(Log events = std::make_shared<std::vector<std::string>>()) : log(std::move(events)) {
@@ -51,7 +51,7 @@ public:
         table.add(name, [this, name, result](com::Args& a) {
             std::string entry = com::toUtf8(name) + "(";
             if (!a.empty())
-                if (auto c = a[0].as<IRibbonControl>()) entry += com::toUtf8(c->Id());
+                if (auto c = a[0].as<office::IRibbonControl>()) entry += com::toUtf8(c->Id());
             if (a.size() > 1) entry += std::string(",") + (a[1].toBool() ? "True" : "False");
             log->push_back(entry + ")");
             return result;
@@ -65,7 +65,7 @@ public:
     std::function<void()> onConnection, onDisconnection;
 };
 
-class TestFactory : public IClassFactory {
+class TestFactory : public office::IClassFactory {
 public:
     explicit TestFactory(std::function<std::shared_ptr<TestAddIn>()> make) : make_(std::move(make)) {}
     com::ObjectPtr CreateInstance() override {
@@ -79,6 +79,6 @@ private:
     std::function<std::shared_ptr<TestAddIn>()> make_;
 };
 
-inline std::u16string ns() { return kCustomUiNamespace; }
+inline std::u16string ns() { return office::kCustomUiNamespace; }
 
-}  // namespace office::testing
+}  // namespace officetest

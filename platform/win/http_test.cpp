@@ -14,7 +14,7 @@ namespace win {
 namespace {
 
 // The local server with the answers these tests ask for.
-class TestServer : public test::TestHttpServer {
+class TestServer : public wintest::TestHttpServer {
 public:
     TestServer()
         : TestHttpServer({
@@ -30,7 +30,7 @@ public:
           }) {}
 };
 
-std::string unreachableUrl() { return test::unreachableUrl("/TVZ2.txt"); }
+std::string unreachableUrl() { return wintest::unreachableUrl("/TVZ2.txt"); }
 
 std::string text(const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
@@ -143,7 +143,7 @@ TEST(ServerXmlHttp, SynchronousGet) {
 }
 
 TEST(HttpGet, AServerThatNeverAnswersTimesOut) {
-    if (testing::underWine()) GTEST_SKIP() << "Wine's WinHTTP ignores its time-outs: the request would wait forever";
+    if (wintest::underWine()) GTEST_SKIP() << "Wine's WinHTTP ignores its time-outs: the request would wait forever";
     TestServer server;
     HttpOptions shortWait;
     shortWait.timeoutMs = 1000;

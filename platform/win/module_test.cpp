@@ -9,8 +9,8 @@
 namespace win {
 namespace {
 
-using testing::TempDir;
-using testing::writeFile;
+using wintest::TempDir;
+using wintest::writeFile;
 
 void functionInTheTestProgram() {}
 
@@ -18,7 +18,7 @@ std::u16string u16path(const std::filesystem::path& p) { return p.u16string(); }
 
 TEST(ModuleFolder, IsTheFolderOfTheModuleHoldingTheAddress) {
     // the test program itself
-    std::filesystem::path exe = testing::testProgram();
+    std::filesystem::path exe = wintest::testProgram();
     EXPECT_EQ(moduleFolder(reinterpret_cast<const void*>(&functionInTheTestProgram)), u16path(exe.parent_path()));
     // a function of this library: its own file, wherever the library lies
     std::u16string lib = moduleFolder(reinterpret_cast<const void*>(&moduleFolder));
@@ -59,8 +59,8 @@ TEST(FileTests, FilesAndFolders) {
 TEST(FileTests, LinksCountAsWhatTheyNameAndDanglingOnesNotAtAll) {
     TempDir dir;
     writeFile(dir / "Tallyvane QV 3.0.xla", "x");
-    if (!testing::makeSymlink(dir / "missing", dir / "dangling") ||
-        !testing::makeSymlink(dir / "Tallyvane QV 3.0.xla", dir / "link"))
+    if (!wintest::makeSymlink(dir / "missing", dir / "dangling") ||
+        !wintest::makeSymlink(dir / "Tallyvane QV 3.0.xla", dir / "link"))
         GTEST_SKIP() << "no symbolic links here (Wine has none; Windows needs the privilege)";
     EXPECT_FALSE(pathExists(u16path(dir / "dangling")));
     EXPECT_FALSE(isRegularFile(u16path(dir / "dangling")));

@@ -11,11 +11,11 @@
 namespace win {
 namespace {
 
-using testing::filesIn;
-using testing::readFile;
-using testing::TempDir;
-using testing::utf16Bytes;
-using testing::writeFile;
+using wintest::filesIn;
+using wintest::readFile;
+using wintest::TempDir;
+using wintest::utf16Bytes;
+using wintest::writeFile;
 using Bytes = std::vector<unsigned char>;
 
 // Each test starts on a hive of its own in a fresh folder.
@@ -525,7 +525,7 @@ TEST_F(RegistryTest, AFailedWriteIsReportedAndTheOldFileStays) {
 }
 
 TEST(Environment, ExpandsReferences) {
-    testing::setEnv("TV_WIN_TEST_VAR", "abc");
+    wintest::setEnv("TV_WIN_TEST_VAR", "abc");
     struct Case {
         std::u16string in, out;
     } cases[] = {
@@ -555,7 +555,7 @@ TEST(Environment, ExpandsReferences) {
     char16_t buf[5];
     EXPECT_EQ(ExpandEnvironmentStringsW(u"%TV_WIN_TEST_VAR%!", buf, 5), 5u);
     EXPECT_EQ(std::u16string(buf), u"abc!");
-    testing::unsetEnv("TV_WIN_TEST_VAR");
+    wintest::unsetEnv("TV_WIN_TEST_VAR");
 }
 
 }  // namespace

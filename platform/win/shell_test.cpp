@@ -15,9 +15,9 @@
 namespace win {
 namespace {
 
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using wintest::readFile;
+using wintest::TempDir;
+using wintest::writeFile;
 
 class ShellTest : public ::testing::Test {
 protected:

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-namespace win::test {
+namespace wintest {
 
 // The few socket calls that differ between the two systems.
 namespace sock {
@@ -163,4 +163,4 @@ inline std::string unreachableUrl(const std::string& path) {
     return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + path;
 }
 
-}  // namespace win::test
+}  // namespace wintest

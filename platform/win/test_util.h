@@ -12,7 +12,7 @@
 #include <windows.h>
 #endif
 
-namespace win::testing {
+namespace wintest {
 
 // The environment as the C library keeps it.
 inline void setEnv(const char* name, const std::string& value) {
@@ -115,4 +115,4 @@ inline std::vector<std::string> filesIn(const std::filesystem::path& dir) {
     return names;
 }
 
-}  // namespace win::testing
+}  // namespace wintest

@@ -12,10 +12,10 @@ namespace {
 
 using com::errorOf;
 
-using testing::filesIn;
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using wintest::filesIn;
+using wintest::readFile;
+using wintest::TempDir;
+using wintest::writeFile;
 
 std::u16string u16path(const std::filesystem::path& p) { return p.u16string(); }
 
@@ -65,7 +65,7 @@ TEST(TextFile, NeverWritesThroughALink) {
     TempDir dir;
     std::filesystem::create_directory(dir / "elsewhere");
     writeFile(dir / "elsewhere" / "victim", "precious");
-    if (!testing::makeSymlink(dir / "elsewhere" / "victim", dir / "TVZ2.txt"))
+    if (!wintest::makeSymlink(dir / "elsewhere" / "victim", dir / "TVZ2.txt"))
         GTEST_SKIP() << "no symbolic links here (Wine has none; Windows needs the privilege)";
 
     EXPECT_EQ(errorOf([&] { CreateTextFile(u16path(dir / "TVZ2.txt"), true, true, false); }), 75);

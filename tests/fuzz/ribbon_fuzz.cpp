@@ -20,9 +20,9 @@ std::u16string idOf(com::Args& a) {
     return c ? c->Id() : std::u16string();
 }
 
-std::shared_ptr<office::testing::TestAddIn> makeAddIn(const std::u16string& content,
+std::shared_ptr<officetest::TestAddIn> makeAddIn(const std::u16string& content,
                                                       std::shared_ptr<office::IRibbonUI>& ui) {
-    auto a = std::make_shared<office::testing::TestAddIn>();
+    auto a = std::make_shared<officetest::TestAddIn>();
     auto& t = a->table;
     t.add(u"OnLoad", [&ui](com::Args& args) {
         ui = args.at(0).as<office::IRibbonUI>();
