@@ -1,6 +1,9 @@
 #include "platform/excel/formula_text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <cstdint>
 
 #include "platform/com/error.h"
 #include "platform/com/text.h"
@@ -84,20 +87,54 @@ std::u16string substitute(std::u16string_view text, std::u16string_view from, st
     return out;
 }
 
-// The words' lengths and one space between each two: TRIM removes U+0020 only.
-size_t trimmedLength(std::u16string_view s) {
-    size_t letters = 0, words = 0;
-    bool inWord = false;
-    for (char16_t c : s) {
-        if (c == u' ') {
-            inWord = false;
-            continue;
-        }
-        ++letters;
-        if (!inWord) ++words, inWord = true;
+namespace {
+
+// How many lanes have their top bit set (the only bits set): a multiply sums them into the top
+// lane, cheaper than a population count where the processor has no instruction for it.
+size_t lanesSet(uint64_t tops) { return static_cast<size_t>(((tops >> 15) * 0x0001000100010001ULL) >> 48); }
+
+// p[0] in the low lane, p[3] in the top one.
+uint64_t fourUnits(const char16_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    } else {
+        return uint64_t{p[0]} | uint64_t{p[1]} << 16 | uint64_t{p[2]} << 32 | uint64_t{p[3]} << 48;
     }
-    return letters + (words > 0 ? words - 1 : 0);
 }
+
+}  // namespace
+
+// Four code units at a time in a 64-bit word, one 16-bit lane each: a lane's top bit marks a
+// space, and a word starts where a lane that is no space follows one that is.
+SpaceCount countSpaces(std::u16string_view s) {
+    constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFULL, kTop = 0x8000800080008000ULL;
+    constexpr uint64_t kAllSpaces = 0x0020002000200020ULL;
+    const char16_t* p = s.data();
+    const size_t n = s.size();
+    size_t spaces = 0, starts = 0, i = 0;
+    uint64_t before = kTop;  // the lanes of the last word looked at; the text starts after a space
+    for (; i + 4 <= n; i += 4) {
+        uint64_t v = fourUnits(p + i);
+        uint64_t x = v ^ kAllSpaces;                        // a lane is 0 where it held a space
+        uint64_t space = ~(((x & kLow) + kLow) | x) & kTop;  // the top bit of each lane that is 0
+        uint64_t prev = space << 16 | before >> 48;
+        spaces += lanesSet(space);
+        starts += lanesSet(~space & kTop & prev);
+        before = space;
+    }
+    bool prevSpace = (before >> 63) != 0;
+    for (; i < n; ++i) {
+        bool space = p[i] == u' ';
+        spaces += static_cast<size_t>(space);
+        starts += static_cast<size_t>(prevSpace && !space);
+        prevSpace = space;
+    }
+    return {spaces, starts};
+}
+
+size_t trimmedLength(std::u16string_view s) { return trimmedLength(s.size(), countSpaces(s)); }
 
 // Each match found left to right changes the length by the difference of the two texts.
 size_t substitutedLength(std::u16string_view text, std::u16string_view from, std::u16string_view to) {
