@@ -12,6 +12,9 @@ using com::CVErr;
 
 namespace {
 
+// What an empty cell holds, bound where a range stores nothing.
+const Variant kEmpty;
+
 // Folds a kid's shape into its parent's: ranges of one shape stay one shape, others differ.
 void mergeShape(ElementShape& parent, const ElementShape& kid) {
     if (!kid.elementOnly) parent.elementOnly = false;
@@ -151,7 +154,6 @@ Variant Evaluator::fused(const Expr& root, Sink& sink) {
     std::vector<Binding> binds;
     bindReferences(root, sources, binds);
 
-    static const Variant empty;
     int64_t listed = 0;
     if (sources.size() == 1) {
         listed = streamOne(root, sources[0], binds, sink);
@@ -164,7 +166,7 @@ Variant Evaluator::fused(const Expr& root, Sink& sink) {
     Variant def;
     if (listed < shape(root).rows * shape(root).cols) {
         for (const auto& b : binds)
-            if (b.source >= 0) bound_[static_cast<size_t>(b.id)] = &empty;
+            if (b.source >= 0) bound_[static_cast<size_t>(b.id)] = &kEmpty;
         countedCell_ = nullptr;
         def = element(root).get();
     }
@@ -195,7 +197,6 @@ int64_t Evaluator::streamOne(const Expr& root, const Source& source, const std::
 template <class Sink>
 int64_t Evaluator::mergeMany(const Expr& root, const std::vector<Source>& sources, const std::vector<Binding>& binds,
                              Sink& sink) {
-    static const Variant empty;
     std::vector<size_t> pos(sources.size(), 0);
     std::vector<const Variant*> cur(sources.size());
     int64_t listed = 0;
@@ -207,7 +208,7 @@ int64_t Evaluator::mergeMany(const Expr& root, const std::vector<Source>& source
         if (idx == INT64_MAX) break;
         for (size_t j = 0; j < sources.size(); ++j) {
             const auto& cells = sources[j].cells->cells;
-            cur[j] = (pos[j] < cells.size() && cells[pos[j]].first == idx) ? &cells[pos[j]++].second : &empty;
+            cur[j] = (pos[j] < cells.size() && cells[pos[j]].first == idx) ? &cells[pos[j]++].second : &kEmpty;
         }
         for (const auto& b : binds)
             if (b.source >= 0) bound_[static_cast<size_t>(b.id)] = cur[static_cast<size_t>(b.source)];
@@ -226,10 +227,9 @@ bool Evaluator::deliver(const Expr& root, int64_t idx, Sink& sink) {
 }
 
 const Variant* Evaluator::borrowed(const Expr& e) const {
-    static const Variant empty;
     switch (e.kind) {
         case Expr::Kind::Literal: return &e.literal;
-        case Expr::Kind::Missing: return &empty;
+        case Expr::Kind::Missing: return &kEmpty;
         case Expr::Kind::Reference: return bound_[static_cast<size_t>(e.id)];
         default: return nullptr;
     }
@@ -360,10 +360,9 @@ Evaluator::Element Evaluator::element(const Expr& e) {
 
 // The same by the general rules only.
 Evaluator::Element Evaluator::generalElement(const Expr& e) {
-    static const Variant empty;
     switch (e.kind) {
         case Expr::Kind::Literal: return Element::of(e.literal);
-        case Expr::Kind::Missing: return Element::of(empty);
+        case Expr::Kind::Missing: return Element::of(kEmpty);
         case Expr::Kind::Reference: return Element::of(*bound_[static_cast<size_t>(e.id)]);
         case Expr::Kind::Negate: return Element::make(negate(element(*e.args[0]).get()));
         case Expr::Kind::Percent: return Element::make(percent(element(*e.args[0]).get()));

@@ -542,10 +542,17 @@ TEST(FormulaLengths, CountFormulasEqualTheirBuiltTexts) {
         }
     }
     for (size_t len = 7; len <= 40; ++len) {
-        std::u16string t;
-        for (size_t i = 0; i < len; ++i) t += (i * 7 + len) % 5 < 2 ? u' ' : u'w';
-        texts.push_back(t);
+        for (size_t step : {7, 3, 1}) {
+            std::u16string t;
+            for (size_t i = 0; i < len; ++i) t += (i * step + len) % 5 < 2 ? u' ' : u'w';
+            texts.push_back(t);
+        }
     }
+    // Longer than a cell may hold, as a formula's own text can be, and long enough that a
+    // count kept per lane of eight would pass 2^16.
+    std::u16string longText;
+    for (size_t i = 0; i < 800000; ++i) longText += i % 11 < 10 ? u' ' : u'z';
+    texts.push_back(longText);
     for (const char16_t* t : {u"\u3000a\u3000", u"\u2003 b \u2003", u"\U0001F600 \U0001F600  x", u"  \U0001F600"})
         texts.emplace_back(t);
 

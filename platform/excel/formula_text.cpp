@@ -1,9 +1,8 @@
 #include "platform/excel/formula_text.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/com/error.h"
 #include "platform/com/text.h"
@@ -89,49 +88,76 @@ std::u16string substitute(std::u16string_view text, std::u16string_view from, st
 
 namespace {
 
-// How many lanes have their top bit set (the only bits set): a multiply sums them into the top
-// lane, cheaper than a population count where the processor has no instruction for it.
-size_t lanesSet(uint64_t tops) { return static_cast<size_t>(((tops >> 15) * 0x0001000100010001ULL) >> 48); }
+// Eight code units a vector; where the processor has none the compiler splits the operations.
+// Vectors are passed by reference: by value they would have an ABI of their own without SSE.
+using Units = uint16_t __attribute__((vector_size(16)));
+constexpr size_t kLanes = 8;
+// Lane counts are summed before they could pass 2^16.
+constexpr size_t kBlock = kLanes * 4096;
 
-// p[0] in the low lane, p[3] in the top one.
-uint64_t fourUnits(const char16_t* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    } else {
-        return uint64_t{p[0]} | uint64_t{p[1]} << 16 | uint64_t{p[2]} << 32 | uint64_t{p[3]} << 48;
+// All ones in the lanes of the eight units at p that hold a space.
+void spacesAt(const char16_t* p, Units& out) {
+    const Units space = {u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' '};
+    Units v;
+    std::memcpy(&v, p, sizeof v);
+    out = reinterpret_cast<Units>(v == space);
+}
+
+// Lanes hold 0 or a count (a count of all-ones lanes negated).
+size_t sumLanes(const Units& v) {
+    size_t n = 0;
+    for (size_t k = 0; k < kLanes; ++k) n += v[k];
+    return n;
+}
+
+SpaceCount countOneByOne(const char16_t* p, size_t n) {
+    SpaceCount out;
+    bool prevSpace = true;
+    for (size_t i = 0; i < n; ++i) {
+        bool space = p[i] == u' ';
+        out.spaces += static_cast<size_t>(space);
+        out.words += static_cast<size_t>(prevSpace && !space);
+        prevSpace = space;
     }
+    return out;
 }
 
 }  // namespace
 
-// Four code units at a time in a 64-bit word, one 16-bit lane each: a lane's top bit marks a
-// space, and a word starts where a lane that is no space follows one that is.
+// Each unit is compared with the one before it (a second load one unit back): a word starts
+// where a unit that is no space follows one that is, and the first unit follows the start.
 SpaceCount countSpaces(std::u16string_view s) {
-    constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFULL, kTop = 0x8000800080008000ULL;
-    constexpr uint64_t kAllSpaces = 0x0020002000200020ULL;
     const char16_t* p = s.data();
     const size_t n = s.size();
-    size_t spaces = 0, starts = 0, i = 0;
-    uint64_t before = kTop;  // the lanes of the last word looked at; the text starts after a space
-    for (; i + 4 <= n; i += 4) {
-        uint64_t v = fourUnits(p + i);
-        uint64_t x = v ^ kAllSpaces;                        // a lane is 0 where it held a space
-        uint64_t space = ~(((x & kLow) + kLow) | x) & kTop;  // the top bit of each lane that is 0
-        uint64_t prev = space << 16 | before >> 48;
-        spaces += lanesSet(space);
-        starts += lanesSet(~space & kTop & prev);
-        before = space;
+    if (n <= kLanes) return countOneByOne(p, n);
+    SpaceCount out;
+    out.spaces = p[0] == u' ' ? 1 : 0;
+    out.words = 1 - out.spaces;
+    size_t i = 1;
+    Units here, before;
+    while (i + kLanes <= n) {
+        const size_t end = std::min(n, i + kBlock);
+        Units spaces{}, starts{};
+        for (; i + kLanes <= end; i += kLanes) {
+            spacesAt(p + i, here);
+            spacesAt(p + i - 1, before);
+            spaces -= here;
+            starts -= before & ~here;
+        }
+        out.spaces += sumLanes(spaces);
+        out.words += sumLanes(starts);
     }
-    bool prevSpace = (before >> 63) != 0;
-    for (; i < n; ++i) {
-        bool space = p[i] == u' ';
-        spaces += static_cast<size_t>(space);
-        starts += static_cast<size_t>(prevSpace && !space);
-        prevSpace = space;
+    if (i < n) {
+        // The last units in one load that ends with the text, the lanes counted already left out.
+        const Units lane = {0, 1, 2, 3, 4, 5, 6, 7};
+        const Units first = Units{} + static_cast<uint16_t>(kLanes - (n - i));
+        const Units keep = reinterpret_cast<Units>(lane >= first);
+        spacesAt(p + n - kLanes, here);
+        spacesAt(p + n - kLanes - 1, before);
+        out.spaces += sumLanes(Units{} - (here & keep));
+        out.words += sumLanes(Units{} - (before & ~here & keep));
     }
-    return {spaces, starts};
+    return out;
 }
 
 size_t trimmedLength(std::u16string_view s) { return trimmedLength(s.size(), countSpaces(s)); }
