@@ -7,6 +7,7 @@
 
 #include "platform/excel/formula.h"
 #include "platform/excel/formula_syntax.h"
+#include "platform/excel/formula_text.h"
 #include "platform/excel/formula_values.h"
 
 namespace excel::formula {
@@ -77,9 +78,21 @@ private:
     int64_t mergeMany(const Expr& root, const std::vector<Source>& sources, const std::vector<Binding>& binds,
                       Sink& sink);
     void bindReferences(const Expr& root, std::vector<Source>& sources, std::vector<Binding>& binds);
+    // One element of the subtree, its references bound: a number where the plain-number rules
+    // decide it, else a value.
+    template <class Sink>
+    bool deliver(const Expr& root, int64_t idx, Sink& sink);
     Element element(const Expr& e);
+    Element generalElement(const Expr& e);
     Element callElement(const Expr& e);
+    // The cell or literal value an expression stands for as it is, without computing anything.
+    const Variant* borrowed(const Expr& e) const;
+    // The spaces of a text bound from a cell, counted once an element however often asked.
+    SpaceCount spacesOf(const Variant* cell);
     bool lengthOf(const Expr& e, double& out);
+    bool lengthOfTrim(const Expr& text, double& out);
+    bool lengthOfSubstitute(const Expr& e, double& out);
+    bool substitutedLength(const Variant& a, const Variant& b, const Variant& c, const Variant* counted, double& out);
     bool numberOf(const Expr& e, double& out);
     bool conditionOf(const Expr& e, bool& out);
 
@@ -88,6 +101,9 @@ private:
     // During a fused pass: the value each reference (by id) stands for, and values bound once.
     std::vector<const Variant*> bound_;
     std::vector<Variant> constants_;
+    // The counts of the cell spacesOf saw last in this element (nullptr: none yet).
+    const Variant* countedCell_ = nullptr;
+    SpaceCount counted_;
 };
 
 }  // namespace excel::formula

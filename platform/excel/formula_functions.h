@@ -34,6 +34,11 @@ struct SumAccumulator {
     int64_t errIdx = 0, errPos = 0, listed = 0;
 
     bool add(int64_t idx, const Variant& x);
+    bool addNumber(double d) {
+        total += d;
+        ++listed;
+        return true;
+    }
     // The default stands for the cells not listed; false (out the error) when the sum is one.
     bool finish(const Variant& def, int64_t size, Variant& out);
 };

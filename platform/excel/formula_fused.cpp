@@ -12,6 +12,9 @@ using com::CVErr;
 
 namespace {
 
+// What an empty cell holds, bound where a range stores nothing.
+const Variant kEmpty;
+
 // Folds a kid's shape into its parent's: ranges of one shape stay one shape, others differ.
 void mergeShape(ElementShape& parent, const ElementShape& kid) {
     if (!kid.elementOnly) parent.elementOnly = false;
@@ -69,6 +72,25 @@ void collectReferences(const Expr& e, std::vector<const Expr*>& out) {
 
 bool sameRange(const Expr& a, const Expr& b) { return a.r1 == b.r1 && a.c1 == b.c1 && a.r2 == b.r2 && a.c2 == b.c2; }
 
+// Collects a fused subtree's elements as the listed cells of an array.
+struct ArraySink {
+    SparseArray& out;
+    bool operator()(int64_t idx, const Variant& v) {
+        out.cells.emplace_back(idx, v);
+        return true;
+    }
+    bool operator()(int64_t idx, double d) {
+        out.cells.emplace_back(idx, d);
+        return true;
+    }
+};
+
+struct SumSink {
+    SumAccumulator& acc;
+    bool operator()(int64_t idx, const Variant& v) { return acc.add(idx, v); }
+    bool operator()(int64_t, double d) { return acc.addNumber(d); }
+};
+
 }  // namespace
 
 ShapePlan planShapes(const SyntaxTree& tree) {
@@ -81,17 +103,14 @@ Value Evaluator::fusedArray(const Expr& root) {
     auto out = std::make_shared<SparseArray>();
     out->rows = shape(root).rows;
     out->cols = shape(root).cols;
-    auto sink = [&](int64_t idx, const Variant& v) {
-        out->cells.emplace_back(idx, v);
-        return true;
-    };
+    ArraySink sink{*out};
     out->def = fused(root, sink);
     return Value::arrayOf(out);
 }
 
 bool Evaluator::fusedSum(const Expr& root, double& total, Variant& err) {
     SumAccumulator acc;
-    auto sink = [&](int64_t idx, const Variant& x) { return acc.add(idx, x); };
+    SumSink sink{acc};
     Variant def = fused(root, sink);
     if (!acc.finish(def, shape(root).rows * shape(root).cols, err)) return false;
     total += acc.total;
@@ -135,7 +154,6 @@ Variant Evaluator::fused(const Expr& root, Sink& sink) {
     std::vector<Binding> binds;
     bindReferences(root, sources, binds);
 
-    static const Variant empty;
     int64_t listed = 0;
     if (sources.size() == 1) {
         listed = streamOne(root, sources[0], binds, sink);
@@ -148,7 +166,8 @@ Variant Evaluator::fused(const Expr& root, Sink& sink) {
     Variant def;
     if (listed < shape(root).rows * shape(root).cols) {
         for (const auto& b : binds)
-            if (b.source >= 0) bound_[static_cast<size_t>(b.id)] = &empty;
+            if (b.source >= 0) bound_[static_cast<size_t>(b.id)] = &kEmpty;
+        countedCell_ = nullptr;
         def = element(root).get();
     }
     bound_ = std::move(savedBound);
@@ -169,7 +188,7 @@ int64_t Evaluator::streamOne(const Expr& root, const Source& source, const std::
         for (const auto& b : binds)
             if (b.source == 0) bound_[static_cast<size_t>(b.id)] = &v;
         ++listed;
-        go = sink((r - range.r1) * cols + (c - range.c1), element(root).get());
+        go = deliver(root, (r - range.r1) * cols + (c - range.c1), sink);
     });
     return listed;
 }
@@ -178,7 +197,6 @@ int64_t Evaluator::streamOne(const Expr& root, const Source& source, const std::
 template <class Sink>
 int64_t Evaluator::mergeMany(const Expr& root, const std::vector<Source>& sources, const std::vector<Binding>& binds,
                              Sink& sink) {
-    static const Variant empty;
     std::vector<size_t> pos(sources.size(), 0);
     std::vector<const Variant*> cur(sources.size());
     int64_t listed = 0;
@@ -190,34 +208,92 @@ int64_t Evaluator::mergeMany(const Expr& root, const std::vector<Source>& source
         if (idx == INT64_MAX) break;
         for (size_t j = 0; j < sources.size(); ++j) {
             const auto& cells = sources[j].cells->cells;
-            cur[j] = (pos[j] < cells.size() && cells[pos[j]].first == idx) ? &cells[pos[j]++].second : &empty;
+            cur[j] = (pos[j] < cells.size() && cells[pos[j]].first == idx) ? &cells[pos[j]++].second : &kEmpty;
         }
         for (const auto& b : binds)
             if (b.source >= 0) bound_[static_cast<size_t>(b.id)] = cur[static_cast<size_t>(b.source)];
         ++listed;
-        go = sink(idx, element(root).get());
+        go = deliver(root, idx, sink);
     }
     return listed;
+}
+
+template <class Sink>
+bool Evaluator::deliver(const Expr& root, int64_t idx, Sink& sink) {
+    countedCell_ = nullptr;  // a new element: the cells bound are others
+    double d;
+    if (numberOf(root, d)) return sink(idx, d);
+    return sink(idx, generalElement(root).get());
+}
+
+const Variant* Evaluator::borrowed(const Expr& e) const {
+    switch (e.kind) {
+        case Expr::Kind::Literal: return &e.literal;
+        case Expr::Kind::Missing: return &kEmpty;
+        case Expr::Kind::Reference: return bound_[static_cast<size_t>(e.id)];
+        default: return nullptr;
+    }
+}
+
+SpaceCount Evaluator::spacesOf(const Variant* cell) {
+    if (cell != countedCell_) {
+        counted_ = countSpaces(cell->asString());
+        countedCell_ = cell;
+    }
+    return counted_;
 }
 
 // The length of a text-valued element subtree, without building the text; false when its
 // value is not a text (the general rules then decide).
 bool Evaluator::lengthOf(const Expr& e, double& out) {
-    if (e.isCall(Function::Trim) && e.args.size() == 1) {
-        Element x = element(*e.args[0]);
-        if (!x.get().isString()) return false;
-        out = static_cast<double>(trimmedLength(x.get().asString()));
-        return true;
-    }
-    if (e.isCall(Function::Substitute) && e.args.size() == 3) {
-        Element a = element(*e.args[0]), b = element(*e.args[1]), c = element(*e.args[2]);
-        if (!a.get().isString() || !b.get().isString() || !c.get().isString()) return false;
-        out = static_cast<double>(substitutedLength(a.get().asString(), b.get().asString(), c.get().asString()));
+    if (e.isCall(Function::Trim) && e.args.size() == 1) return lengthOfTrim(*e.args[0], out);
+    if (e.isCall(Function::Substitute) && e.args.size() == 3) return lengthOfSubstitute(e, out);
+    if (const Variant* v = borrowed(e)) {
+        if (!v->isString()) return false;
+        out = static_cast<double>(v->asString().size());
         return true;
     }
     Element x = element(e);
     if (!x.get().isString()) return false;
     out = static_cast<double>(x.get().asString().size());
+    return true;
+}
+
+bool Evaluator::lengthOfTrim(const Expr& text, double& out) {
+    if (const Variant* v = borrowed(text)) {
+        if (!v->isString()) return false;
+        out = static_cast<double>(trimmedLength(v->asString().size(), spacesOf(v)));
+        return true;
+    }
+    Element x = element(text);
+    if (!x.get().isString()) return false;
+    out = static_cast<double>(trimmedLength(x.get().asString()));
+    return true;
+}
+
+// SUBSTITUTE of every instance; a space taken out of a cell's text reuses the count TRIM made.
+bool Evaluator::lengthOfSubstitute(const Expr& e, double& out) {
+    const Variant* a = borrowed(*e.args[0]);
+    const Variant* b = borrowed(*e.args[1]);
+    const Variant* c = borrowed(*e.args[2]);
+    if (a && b && c) return substitutedLength(*a, *b, *c, a, out);
+    Element ea = element(*e.args[0]), eb = element(*e.args[1]), ec = element(*e.args[2]);
+    return substitutedLength(ea.get(), eb.get(), ec.get(), ea.borrowed, out);
+}
+
+// counted: the text's value where it is a cell's or a literal (its spaces may be counted already).
+bool Evaluator::substitutedLength(const Variant& a, const Variant& b, const Variant& c, const Variant* counted,
+                                  double& out) {
+    if (!a.isString() || !b.isString() || !c.isString()) return false;
+    const std::u16string& text = a.asString();
+    const std::u16string& from = b.asString();
+    const std::u16string& to = c.asString();
+    if (counted && from.size() == 1 && from[0] == u' ') {
+        size_t spaces = spacesOf(counted).spaces;
+        out = static_cast<double>(text.size() - spaces + spaces * to.size());
+        return true;
+    }
+    out = static_cast<double>(formula::substitutedLength(text, from, to));
     return true;
 }
 
@@ -275,14 +351,18 @@ bool Evaluator::conditionOf(const Expr& e, bool& out) {
 
 // One element of a fused subtree, with its references bound.
 Evaluator::Element Evaluator::element(const Expr& e) {
-    static const Variant empty;
     if (e.kind == Expr::Kind::Binary || e.kind == Expr::Kind::Call) {
         double d;
         if (numberOf(e, d)) return Element::make(d);
     }
+    return generalElement(e);
+}
+
+// The same by the general rules only.
+Evaluator::Element Evaluator::generalElement(const Expr& e) {
     switch (e.kind) {
         case Expr::Kind::Literal: return Element::of(e.literal);
-        case Expr::Kind::Missing: return Element::of(empty);
+        case Expr::Kind::Missing: return Element::of(kEmpty);
         case Expr::Kind::Reference: return Element::of(*bound_[static_cast<size_t>(e.id)]);
         case Expr::Kind::Negate: return Element::make(negate(element(*e.args[0]).get()));
         case Expr::Kind::Percent: return Element::make(percent(element(*e.args[0]).get()));

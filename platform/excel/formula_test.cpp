@@ -522,3 +522,73 @@ TEST(FormulaLengths, CountedLengthsEqualTheBuiltTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The count formulas over ranges take their lengths from one count of spaces a cell, kept while
+// the cell's element is computed; they must give what the same formulas give with every text
+// built. The texts run through lengths around the counting's steps, with spaces that TRIM keeps
+// (no-break, ideographic, em space), a surrogate pair, and cells that are no texts.
+TEST(FormulaLengths, CountFormulasEqualTheirBuiltTexts) {
+    std::vector<std::u16string> texts;
+    const char16_t alphabet[] = {u' ', u'a', u'\u00A0'};
+    for (size_t len = 0; len <= 6; ++len) {
+        size_t n = 1;
+        for (size_t i = 0; i < len; ++i) n *= 3;
+        for (size_t k = 0; k < n; ++k) {
+            std::u16string t;
+            for (size_t i = 0, x = k; i < len; ++i, x /= 3) t += alphabet[x % 3];
+            texts.push_back(t);
+        }
+    }
+    for (size_t len = 7; len <= 40; ++len) {
+        for (size_t step : {7, 3, 1}) {
+            std::u16string t;
+            for (size_t i = 0; i < len; ++i) t += (i * step + len) % 5 < 2 ? u' ' : u'w';
+            texts.push_back(t);
+        }
+    }
+    // Longer than a cell may hold, as a formula's own text can be, and long enough that a
+    // count kept per lane of eight would pass 2^16.
+    std::u16string longText;
+    for (size_t i = 0; i < 800000; ++i) longText += i % 11 < 10 ? u' ' : u'z';
+    texts.push_back(longText);
+    for (const char16_t* t : {u"\u3000a\u3000", u"\u2003 b \u2003", u"\U0001F600 \U0001F600  x", u"  \U0001F600"})
+        texts.emplace_back(t);
+
+    MapSource src;
+    int64_t row = 0;
+    for (const auto& t : texts) src.set(++row, 1, t);
+    for (const Variant& v : {Variant(12.5), Variant(true), Variant(-3.0), Variant(u"")}) src.set(++row, 1, v);
+
+    const std::u16string builtWords = u"SUM(IF(LEN(TRIM(#)&\"\")=0,0,LEN(TRIM(#)&\"\")-LEN(SUBSTITUTE(#,\" \",\"\")&\"\")+1))";
+    const std::u16string builtNoSpace = u"SUM(LEN(SUBSTITUTE(#,\" \",\"\")&\"\"))";
+    const std::u16string builtWithSpace = u"SUM(LEN(#&\"\"))";
+    auto with = [](std::u16string f, const std::u16string& arg) {
+        for (size_t p = f.find(u'#'); p != std::u16string::npos; p = f.find(u'#')) f.replace(p, 1, arg);
+        return f;
+    };
+    auto rows = [](int64_t a, int64_t b) {
+        return u"A" + com::fromUtf8(std::to_string(a)) + u":A" + com::fromUtf8(std::to_string(b));
+    };
+    // Pairs of neighbouring cells, each pair one pass of two elements; then the whole column.
+    std::vector<std::u16string> ranges;
+    for (int64_t r = 1; r < row; ++r) ranges.push_back(rows(r, r + 1));
+    ranges.push_back(u"A:A");
+    for (const auto& range : ranges) {
+        EXPECT_EQ(show(evaluate(wordsFormula(range), src)), show(evaluate(with(builtWords, range), src)))
+            << com::toUtf8(range);
+        EXPECT_EQ(show(evaluate(noSpaceFormula(range), src)), show(evaluate(with(builtNoSpace, range), src)))
+            << com::toUtf8(range);
+        EXPECT_EQ(show(evaluate(withSpaceFormula(range), src)), show(evaluate(with(builtWithSpace, range), src)))
+            << com::toUtf8(range);
+    }
+    // Spaces other than U+0020 are part of a word, and a surrogate pair counts two.
+    MapSource one;
+    one.set(1, 1, u"\u00A0a\u00A0 \U0001F600");
+    EXPECT_EQ(evaluate(wordsFormula(u"A1:A2"), one), Variant(2));
+    EXPECT_EQ(evaluate(noSpaceFormula(u"A1:A2"), one), Variant(5));
+    EXPECT_EQ(evaluate(withSpaceFormula(u"A1:A2"), one), Variant(6));
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "platform/excel/formula_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/com/error.h"
 #include "platform/com/text.h"
@@ -84,20 +86,81 @@ std::u16string substitute(std::u16string_view text, std::u16string_view from, st
     return out;
 }
 
-// The words' lengths and one space between each two: TRIM removes U+0020 only.
-size_t trimmedLength(std::u16string_view s) {
-    size_t letters = 0, words = 0;
-    bool inWord = false;
-    for (char16_t c : s) {
-        if (c == u' ') {
-            inWord = false;
-            continue;
-        }
-        ++letters;
-        if (!inWord) ++words, inWord = true;
-    }
-    return letters + (words > 0 ? words - 1 : 0);
+namespace {
+
+// Eight code units a vector; where the processor has none the compiler splits the operations.
+// Vectors are passed by reference: by value they would have an ABI of their own without SSE.
+using Units = uint16_t __attribute__((vector_size(16)));
+constexpr size_t kLanes = 8;
+// Lane counts are summed before they could pass 2^16.
+constexpr size_t kBlock = kLanes * 4096;
+
+// All ones in the lanes of the eight units at p that hold a space.
+void spacesAt(const char16_t* p, Units& out) {
+    const Units space = {u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' '};
+    Units v;
+    std::memcpy(&v, p, sizeof v);
+    out = reinterpret_cast<Units>(v == space);
 }
+
+// Lanes hold 0 or a count (a count of all-ones lanes negated).
+size_t sumLanes(const Units& v) {
+    size_t n = 0;
+    for (size_t k = 0; k < kLanes; ++k) n += v[k];
+    return n;
+}
+
+SpaceCount countOneByOne(const char16_t* p, size_t n) {
+    SpaceCount out;
+    bool prevSpace = true;
+    for (size_t i = 0; i < n; ++i) {
+        bool space = p[i] == u' ';
+        out.spaces += static_cast<size_t>(space);
+        out.words += static_cast<size_t>(prevSpace && !space);
+        prevSpace = space;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Each unit is compared with the one before it (a second load one unit back): a word starts
+// where a unit that is no space follows one that is, and the first unit follows the start.
+SpaceCount countSpaces(std::u16string_view s) {
+    const char16_t* p = s.data();
+    const size_t n = s.size();
+    if (n <= kLanes) return countOneByOne(p, n);
+    SpaceCount out;
+    out.spaces = p[0] == u' ' ? 1 : 0;
+    out.words = 1 - out.spaces;
+    size_t i = 1;
+    Units here, before;
+    while (i + kLanes <= n) {
+        const size_t end = std::min(n, i + kBlock);
+        Units spaces{}, starts{};
+        for (; i + kLanes <= end; i += kLanes) {
+            spacesAt(p + i, here);
+            spacesAt(p + i - 1, before);
+            spaces -= here;
+            starts -= before & ~here;
+        }
+        out.spaces += sumLanes(spaces);
+        out.words += sumLanes(starts);
+    }
+    if (i < n) {
+        // The last units in one load that ends with the text, the lanes counted already left out.
+        const Units lane = {0, 1, 2, 3, 4, 5, 6, 7};
+        const Units first = Units{} + static_cast<uint16_t>(kLanes - (n - i));
+        const Units keep = reinterpret_cast<Units>(lane >= first);
+        spacesAt(p + n - kLanes, here);
+        spacesAt(p + n - kLanes - 1, before);
+        out.spaces += sumLanes(Units{} - (here & keep));
+        out.words += sumLanes(Units{} - (before & ~here & keep));
+    }
+    return out;
+}
+
+size_t trimmedLength(std::u16string_view s) { return trimmedLength(s.size(), countSpaces(s)); }
 
 // Each match found left to right changes the length by the difference of the two texts.
 size_t substitutedLength(std::u16string_view text, std::u16string_view from, std::u16string_view to) {

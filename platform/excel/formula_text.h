@@ -35,6 +35,13 @@ std::u16string clean(std::u16string_view s);
 // SUBSTITUTE: every match of `from` left to right, or only the instance-th (instance > 0).
 std::u16string substitute(std::u16string_view text, std::u16string_view from, std::u16string_view to,
                           int64_t instance);
+// The spaces (U+0020) of a text and its words (runs of anything else), counted in one pass.
+struct SpaceCount {
+    size_t spaces = 0, words = 0;
+};
+SpaceCount countSpaces(std::u16string_view s);
+// LEN(TRIM(s)) from those counts: the words' lengths and one space between each two.
+inline size_t trimmedLength(size_t size, SpaceCount n) { return size - n.spaces + (n.words > 0 ? n.words - 1 : 0); }
 // LEN(TRIM(s)) without building the trimmed text.
 size_t trimmedLength(std::u16string_view s);
 // LEN(SUBSTITUTE(text, from, to)) of every instance, without building the result.
