@@ -86,25 +86,31 @@ void Axis::erase(int64_t first, int64_t count) {
 
 // ---- column trees -----------------------------------------------------------
 //
-// A treap per column, max-heap on `pri`. The tree functions take and return trees
-// whose root's `d` is its absolute row; every other node's `d` is relative to its
-// parent, so adding to a root's `d` moves its whole subtree.
+// A column's cells sit in blocks of up to kBlock cells in row order, each cell's row kept
+// as its offset from the block's base row (the row of its first cell). The blocks form a
+// treap keyed by base row, max-heap on `pri`. The tree functions take and return trees
+// whose root's `d` is its absolute base row; every other block's `d` is relative to its
+// parent's, so adding to a root's `d` moves its whole subtree.
 //
-// The nodes of a column are also linked in row order, each holding its distance to
-// the row before, so that walking cells follows `next` (mostly in allocation order)
-// instead of climbing the tree. Splitting cuts one link, joining makes one; a shift
-// of a whole tree leaves every distance inside it as it was.
+// The cells themselves sit in the column's pool, where they never move; a block holds
+// their slots. The blocks of a column are also linked in row order, each holding the distance from the
+// base row before, so that walks step through arrays and along `next` instead of climbing
+// the tree. Splitting cuts one link, joining makes one; a shift of a whole tree leaves
+// every distance inside it as it was.
 
 namespace detail {
 struct Node {
     int64_t d;
-    int64_t gap;  // row minus the previous node's row (the first node: unused)
+    int64_t gap;  // base row minus the previous block's (the first block: unused)
     Node* l;
     Node* r;
     Node* prev;
     Node* next;
     uint32_t pri;
-    Cell cell;
+    std::vector<uint32_t> offs;   // rows minus the base row, increasing; offs[0] == 0
+    std::vector<uint32_t> slots;  // each row's cell in the column's pool
+    size_t size() const { return offs.size(); }
+    int64_t lastOffset() const { return offs.back(); }
 };
 }  // namespace detail
 
@@ -112,12 +118,66 @@ using detail::Node;
 
 namespace {
 
-void destroy(Node* t, int64_t& n) {
+// Big enough that a block's links and tree fields cost little a cell, small enough that
+// inserting into the middle of one moves few cells.
+constexpr size_t kBlock = 64;
+
+uint32_t nextPriority() {
+    thread_local uint64_t seed = 0x9e3779b97f4a7c15ULL;
+    uint64_t z = (seed += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
+}
+
+// A lone block whose d is its base row, for the tree functions to place.
+Node* newBlock(int64_t base) { return new Node{base, 0, nullptr, nullptr, nullptr, nullptr, nextPriority(), {}, {}}; }
+
+// Growth in steps that end at kBlock, so that full blocks waste nothing.
+void makeRoom(Node* n, size_t more) {
+    size_t want = n->size() + more;
+    if (want <= n->offs.capacity()) return;
+    size_t cap = std::min(kBlock, std::max<size_t>({4, want, 2 * n->offs.capacity()}));
+    cap = std::max(cap, want);
+    n->offs.reserve(cap);
+    n->slots.reserve(cap);
+}
+
+Cell& place(detail::Pool& pool, Node* n, size_t at, int64_t offset) {
+    makeRoom(n, 1);
+    uint32_t slot = pool.add();
+    n->offs.insert(n->offs.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(offset));
+    n->slots.insert(n->slots.begin() + static_cast<std::ptrdiff_t>(at), slot);
+    return pool.at(slot);
+}
+
+// Moves cells [from, end) of `src` onto the end of `dst`; their offsets grow by `shift` (src's
+// base row minus dst's).
+void moveCells(Node* src, size_t from, Node* dst, int64_t shift) {
+    makeRoom(dst, src->size() - from);
+    for (size_t i = from; i < src->size(); ++i) {
+        dst->offs.push_back(static_cast<uint32_t>(src->offs[i] + shift));
+        dst->slots.push_back(src->slots[i]);
+    }
+    src->offs.resize(from);
+    src->slots.resize(from);
+}
+
+size_t lowerIndex(const Node* n, int64_t offset) {
+    return static_cast<size_t>(std::lower_bound(n->offs.begin(), n->offs.end(), offset,
+                                                [](uint32_t o, int64_t x) { return o < x; }) -
+                               n->offs.begin());
+}
+
+// Deletes a tree's blocks, and their cells if a pool is given; counts the cells.
+void destroy(Node* t, detail::Pool* pool, int64_t& n) {
     while (t) {
-        destroy(t->l, n);
+        destroy(t->l, pool, n);
         Node* r = t->r;
+        n += static_cast<int64_t>(t->size());
+        if (pool)
+            for (uint32_t slot : t->slots) pool->release(slot);
         delete t;
-        ++n;
         t = r;
     }
 }
@@ -126,7 +186,7 @@ void destroy(Node* t, int64_t& n) {
 Node* cloneTree(const Node* t, Node*& last) {
     if (!t) return nullptr;
     Node* l = cloneTree(t->l, last);
-    Node* n = new Node{t->d, t->gap, l, nullptr, last, nullptr, t->pri, t->cell};
+    Node* n = new Node{t->d, t->gap, l, nullptr, last, nullptr, t->pri, t->offs, t->slots};
     if (last) last->next = n;
     last = n;
     n->r = cloneTree(t->r, last);
@@ -140,7 +200,7 @@ void relative(Node* child, int64_t key) {
     if (child) child->d -= key;
 }
 
-// The first (last) node of a tree and its row.
+// The first (last) block of a tree and its base row.
 std::pair<Node*, int64_t> edge(Node* t, bool last) {
     int64_t acc = 0;
     Node* n = nullptr;
@@ -151,7 +211,43 @@ std::pair<Node*, int64_t> edge(Node* t, bool last) {
     return {n, acc};
 }
 
-// Tree only: (rows < row, rows >= row).
+// The block of greatest base row <= row, and that base; nullptr if every block lies below.
+std::pair<Node*, int64_t> blockAtOrBefore(Node* t, int64_t row) {
+    Node* best = nullptr;
+    int64_t bestBase = 0, acc = 0;
+    while (t) {
+        int64_t key = acc + t->d;
+        acc = key;
+        if (key <= row) {
+            best = t, bestBase = key;
+            t = t->r;
+        } else {
+            t = t->l;
+        }
+    }
+    return {best, bestBase};
+}
+
+Cell* cellAt(const detail::Pool* pool, Node* t, int64_t row) {
+    auto [b, base] = blockAtOrBefore(t, row);
+    if (!b || row - base > b->lastOffset()) return nullptr;
+    size_t i = lowerIndex(b, row - base);
+    return b->offs[i] == row - base ? &pool->at(b->slots[i]) : nullptr;
+}
+
+// Moves a block's base row, leaving every other block and every cell where they are; the
+// block must stay between its neighbours. Its cells' offsets change by the difference.
+void rebase(Node* n, int64_t oldBase, int64_t newBase) {
+    int64_t delta = oldBase - newBase;
+    n->d -= delta;
+    absolute(n->l, delta);
+    absolute(n->r, delta);
+    for (auto& o : n->offs) o = static_cast<uint32_t>(o + delta);
+    if (n->next) n->next->gap += delta;
+    n->gap -= delta;
+}
+
+// Tree only: (base rows < row, base rows >= row).
 std::pair<Node*, Node*> splitTree(Node* t, int64_t row) {
     if (!t) return {nullptr, nullptr};
     int64_t key = t->d;
@@ -185,26 +281,7 @@ Node* joinTree(Node* a, Node* b) {
     return b;
 }
 
-std::pair<Node*, Node*> split(Node* t, int64_t row) {
-    auto [a, b] = splitTree(t, row);
-    if (Node* first = edge(b, false).first; first && first->prev) {
-        first->prev->next = nullptr;
-        first->prev = nullptr;
-    }
-    return {a, b};
-}
-
-Node* join(Node* a, Node* b) {
-    if (!a || !b) return a ? a : b;
-    auto [last, lastRow] = edge(a, true);
-    auto [first, firstRow] = edge(b, false);
-    last->next = first;
-    first->prev = last;
-    first->gap = firstRow - lastRow;
-    return joinTree(a, b);
-}
-
-// Tree only. n: a single node whose d is its row, which t does not hold.
+// Tree only. n: a lone block whose d is its base row, which t does not hold.
 Node* insertTree(Node* t, Node* n) {
     if (!t) return n;
     if (n->pri > t->pri) {
@@ -223,6 +300,68 @@ Node* insertTree(Node* t, Node* n) {
     return t;
 }
 
+// Tree only: the tree without its first block (which the caller keeps).
+Node* dropFirstTree(Node* t) {
+    Node** link = nullptr;
+    Node* m = t;
+    while (m->l) {
+        link = &m->l;
+        m = m->l;
+    }
+    absolute(m->r, m->d);  // m's right subtree takes m's place under m's parent
+    if (!link) return m->r;
+    *link = m->r;
+    return t;
+}
+
+// Links `n` (at base row `base`) before `after` (at `afterBase`), either may be null.
+void linkBefore(Node* n, int64_t base, Node* after, int64_t afterBase) {
+    n->next = after;
+    if (!after) return;
+    after->prev = n;
+    after->gap = afterBase - base;
+}
+
+// Tree and links: a's rows all lie above b's. Blocks meeting at the seam are joined into
+// one when they fit, so that repeated cuts at the same place do not leave the column in
+// ever smaller blocks.
+Node* join(Node* a, Node* b) {
+    if (!a || !b) return a ? a : b;
+    auto [last, lastBase] = edge(a, true);
+    auto [first, firstBase] = edge(b, false);
+    if (last->size() + first->size() <= kBlock) {
+        moveCells(first, 0, last, firstBase - lastBase);
+        b = dropFirstTree(b);
+        Node* after = first->next;
+        int64_t afterBase = after ? firstBase + after->gap : 0;
+        delete first;
+        if (after) after->prev = nullptr;
+        linkBefore(last, lastBase, after, afterBase);
+        return joinTree(a, b);
+    }
+    linkBefore(last, lastBase, first, firstBase);
+    return joinTree(a, b);
+}
+
+// Tree and links: (rows < row, rows >= row). A block holding rows on both sides is cut in two.
+std::pair<Node*, Node*> split(Node* t, int64_t row) {
+    auto [a, b] = splitTree(t, row);
+    auto [first, firstBase] = edge(b, false);
+    if (first && first->prev) {
+        first->prev->next = nullptr;
+        first->prev = nullptr;
+    }
+    auto [last, lastBase] = edge(a, true);
+    if (!last) return {a, b};
+    size_t j = lowerIndex(last, row - lastBase);
+    if (j == last->size()) return {a, b};
+    int64_t base = lastBase + last->offs[j];
+    Node* q = newBlock(base);
+    moveCells(last, j, q, lastBase - base);
+    linkBefore(q, base, first, firstBase);
+    return {a, joinTree(q, b)};
+}
+
 void unlink(Node* n) {
     if (n->prev) n->prev->next = n->next;
     if (n->next) {
@@ -231,278 +370,198 @@ void unlink(Node* n) {
     }
 }
 
-// Tree and links.
-Node* eraseAt(Node* t, int64_t row, bool& found) {
+// Tree and links: removes the block of this base row.
+Node* eraseBlock(Node* t, int64_t base) {
     if (!t) return nullptr;
     int64_t key = t->d;
-    if (key == row) {
+    if (key == base) {
         absolute(t->l, key);
         absolute(t->r, key);
         Node* j = joinTree(t->l, t->r);
         unlink(t);
         delete t;
-        found = true;
         return j;
     }
-    Node*& c = row < key ? t->l : t->r;
+    Node*& c = base < key ? t->l : t->r;
     absolute(c, key);
-    c = eraseAt(c, row, found);
+    c = eraseBlock(c, base);
     relative(c, key);
     return t;
 }
 
-// The node at row, or the nodes either side of it with their rows.
-struct Spot {
-    Node* at = nullptr;
-    Node* before = nullptr;
-    Node* after = nullptr;
-    int64_t beforeRow = 0, afterRow = 0;
+// Builds a tree from blocks given in row order, as they come: the right spine on a stack,
+// O(1) amortised a block.
+class TreeBuilder {
+public:
+    void add(Node* n, int64_t base) {
+        // Blocks of lower priority leave the spine: each becomes the right child of the one
+        // below it, the last one n's left child. Their parents are final now, so their d can
+        // be made relative.
+        Node* left = nullptr;
+        while (!spine_.empty() && spine_.back().first->pri < n->pri) {
+            auto [x, xBase] = spine_.back();
+            spine_.pop_back();
+            bool more = !spine_.empty() && spine_.back().first->pri < n->pri;
+            x->d = xBase - (more ? spine_.back().second : base);
+            left = x;
+        }
+        n->l = left;
+        n->r = nullptr;
+        if (!spine_.empty()) spine_.back().first->r = n;
+        spine_.push_back({n, base});
+    }
+    Node* finish() {
+        if (spine_.empty()) return nullptr;
+        for (size_t i = spine_.size(); i-- > 1;) spine_[i].first->d = spine_[i].second - spine_[i - 1].second;
+        spine_.front().first->d = spine_.front().second;
+        return spine_.front().first;
+    }
+
+private:
+    std::vector<std::pair<Node*, int64_t>> spine_;  // block, its base row
 };
-Spot locate(Node* t, int64_t row) {
-    Spot s;
-    int64_t acc = 0;
-    while (t) {
-        int64_t key = acc + t->d;
-        acc = key;
-        if (key == row) {
-            s.at = t;
-            return s;
+
+// Removes the cells of one block for which pred holds; returns how many went.
+int64_t filterBlock(detail::Pool& pool, Node* n, const std::function<bool(const Cell&)>& pred) {
+    size_t k = 0;
+    for (size_t i = 0; i < n->size(); ++i) {
+        if (pred(pool.at(n->slots[i]))) {
+            pool.release(n->slots[i]);
+            continue;
         }
-        if (key < row) {
-            s.before = t, s.beforeRow = key;
-            t = t->r;
-        } else {
-            s.after = t, s.afterRow = key;
-            t = t->l;
-        }
+        n->slots[k] = n->slots[i];
+        n->offs[k] = n->offs[i];
+        ++k;
     }
-    return s;
+    int64_t removed = static_cast<int64_t>(n->size() - k);
+    n->slots.resize(k);
+    n->offs.resize(k);
+    return removed;
 }
 
-Node* findNode(Node* t, int64_t row) {
-    int64_t acc = 0;
-    while (t) {
-        int64_t key = acc + t->d;
-        if (key == row) return t;
-        acc = key;
-        t = row < key ? t->l : t->r;
-    }
-    return nullptr;
-}
-
-// Removes the nodes whose cell pred holds from a tree whose links are cut at both
-// ends; returns what is left. Walks the links and builds the tree of the nodes kept
-// as it goes (the right spine on a stack): O(nodes), in row order.
-Node* filter(Node* t, const std::function<bool(const Cell&)>& pred, int64_t& removed) {
-    auto [n, row] = edge(t, false);
-    std::vector<std::pair<Node*, int64_t>> spine;  // node, its row
+// Removes the cells pred holds for from a tree whose links are cut at both ends; returns
+// what is left, with neighbouring blocks that fit together joined. Walks the links and
+// builds the tree of the blocks kept as it goes: O(cells), in row order.
+Node* filter(detail::Pool& pool, Node* t, const std::function<bool(const Cell&)>& pred, int64_t& removed) {
+    auto [n, base] = edge(t, false);
+    TreeBuilder tree;
     Node* kept = nullptr;
-    int64_t keptRow = 0;
+    int64_t keptBase = 0;
     while (n) {
         Node* next = n->next;
-        int64_t nextRow = next ? row + next->gap : 0;
-        if (pred(n->cell)) {
+        int64_t nextBase = next ? base + next->gap : 0;
+        removed += filterBlock(pool, n, pred);
+        if (n->size() == 0) {
             delete n;
-            ++removed;
         } else {
-            n->prev = kept;
-            n->next = nullptr;
-            if (kept) {
-                kept->next = n;
-                n->gap = row - keptRow;
+            int64_t first = base + n->offs[0];
+            if (kept && kept->size() + n->size() <= kBlock) {
+                moveCells(n, 0, kept, base - keptBase);
+                delete n;
+            } else {
+                for (auto& o : n->offs) o = static_cast<uint32_t>(o - (first - base));
+                n->prev = kept;
+                n->next = nullptr;
+                if (kept) {
+                    kept->next = n;
+                    n->gap = first - keptBase;
+                }
+                kept = n, keptBase = first;
+                tree.add(n, first);
             }
-            kept = n, keptRow = row;
-            // Nodes of lower priority leave the spine: each becomes the right child
-            // of the one below it, the last one n's left child. Their parents are
-            // final now, so their d can be made relative.
-            Node* left = nullptr;
-            while (!spine.empty() && spine.back().first->pri < n->pri) {
-                auto [x, xRow] = spine.back();
-                spine.pop_back();
-                bool more = !spine.empty() && spine.back().first->pri < n->pri;
-                x->d = xRow - (more ? spine.back().second : row);
-                left = x;
-            }
-            n->l = left;
-            n->r = nullptr;
-            if (!spine.empty()) spine.back().first->r = n;
-            spine.push_back({n, row});
         }
-        n = next, row = nextRow;
+        n = next, base = nextBase;
     }
-    if (spine.empty()) return nullptr;
-    for (size_t i = spine.size(); i-- > 1;) spine[i].first->d = spine[i].second - spine[i - 1].second;
-    spine.front().first->d = spine.front().second;
-    return spine.front().first;
+    return tree.finish();
 }
 
 // Walks one column from a starting row, forwards or backwards.
 template <bool Back>
 struct Cursor {
+    const detail::Pool* pool = nullptr;
     Node* n = nullptr;
+    size_t i = 0;
+    int64_t base = 0;
     int64_t row = 0;
     int64_t col = 0;
 
     // Forwards: from the first row >= from. Backwards: from the last row <= from.
     void seek(Node* t, int64_t from) {
-        int64_t acc = 0;
-        while (t) {
-            int64_t key = acc + t->d;
-            acc = key;
-            if (Back ? key <= from : key >= from) {
-                n = t, row = key;
-                t = Back ? t->r : t->l;
-            } else {
-                t = Back ? t->l : t->r;
+        auto [b, bBase] = blockAtOrBefore(t, from);
+        if (Back) {
+            if (!b) return;
+            n = b, base = bBase;
+            i = lowerIndex(b, from - bBase + 1) - 1;  // offs[0] == 0 <= from - bBase
+        } else if (!b) {
+            std::tie(n, base) = edge(t, false);
+            i = 0;
+        } else {
+            n = b, base = bBase;
+            i = lowerIndex(b, from - bBase);
+            if (i == n->size()) {
+                n = n->next;
+                if (n) base += n->gap;
+                i = 0;
             }
         }
+        if (n) row = base + n->offs[i];
     }
     bool done() const { return !n; }
+    Cell& cell() const { return pool->at(n->slots[i]); }
     void next() {
         if (Back) {
-            row -= n->gap;
-            n = n->prev;
-        } else {
+            if (i-- == 0) {
+                base -= n->gap;
+                n = n->prev;
+                if (!n) return;
+                i = n->size() - 1;
+            }
+        } else if (++i == n->size()) {
             n = n->next;
-            if (n) row += n->gap;
+            if (!n) return;
+            base += n->gap;
+            i = 0;
         }
+        row = base + n->offs[i];
     }
 };
 
-}  // namespace
-
-detail::Tree::~Tree() {
-    int64_t n = 0;
-    destroy(root, n);
-}
-
-Node*& detail::Column::own() {
-    if (!tree_) {
-        tree_ = std::make_shared<Tree>();
-    } else if (tree_.use_count() > 1) {
-        Node* last = nullptr;
-        tree_ = std::make_shared<Tree>(cloneTree(tree_->root, last));
-    }
-    return tree_->root;
-}
-
-// ---- CellStore --------------------------------------------------------------
-
-uint32_t CellStore::priority() {
-    uint64_t z = (seed_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
-}
-
-const Cell* CellStore::find(int64_t r, int64_t c) const {
-    auto it = columns_.find(cols_.idOf(c));
-    if (it == columns_.end()) return nullptr;
-    Node* n = findNode(it->second.root(), r);
-    return n ? &n->cell : nullptr;
-}
-
-Cell* CellStore::findToChange(int64_t r, int64_t c) {
-    auto it = columns_.find(cols_.idOf(c));
-    if (it == columns_.end()) return nullptr;
-    Node* n = findNode(it->second.own(), r);
-    return n ? &n->cell : nullptr;
-}
-
-Cell& CellStore::ensure(int64_t r, int64_t c) {
-    int64_t cid = cols_.idOf(c);
-    // filling left to right appends columns: skip the search
-    auto& col = !columns_.empty() && columns_.rbegin()->first < cid
-                    ? columns_.emplace_hint(columns_.end(), cid, detail::Column())->second
-                    : columns_[cid];
-    Node*& root = col.own();
-    Spot s = locate(root, r);
-    if (s.at) return s.at->cell;
-    Node* n = new Node{r, 0, nullptr, nullptr, s.before, s.after, priority(), Cell()};
-    if (s.before) {
-        s.before->next = n;
-        n->gap = r - s.beforeRow;
-    }
-    if (s.after) {
-        s.after->prev = n;
-        s.after->gap = s.afterRow - r;
-    }
-    root = insertTree(root, n);
-    ++count_;
-    return n->cell;
-}
-
-void CellStore::erase(int64_t r, int64_t c) {
-    auto it = columns_.find(cols_.idOf(c));
-    if (it == columns_.end()) return;
-    bool found = false;
-    Node*& root = it->second.own();
-    root = eraseAt(root, r, found);
-    if (found) --count_;
-    if (!root) columns_.erase(it);
-}
-
-void CellStore::dropIfEmpty(int64_t r, int64_t c) {
-    const Cell* cell = find(r, c);
-    if (cell && cell->empty()) erase(r, c);
+template <bool Back>
+bool inside(const Rect& rc, int64_t row) {
+    return Back ? row >= rc.r1 : row <= rc.r2;
 }
 
 template <bool Back, class Fn>
-void CellStore::walk(const Rect& rc, Fn&& fn) const {
-    auto lo = columns_.lower_bound(cols_.idOf(rc.c1)), hi = columns_.upper_bound(cols_.idOf(rc.c2));
-    if (lo == hi) return;
-    if (rc.r1 == rc.r2) {
-        // one row: a lookup per column
-        auto visit = [&](auto it) {
-            Node* n = findNode(it->second.root(), rc.r1);
-            return !n || fn(rc.r1, cols_.logicalOf(it->first), n->cell);
-        };
-        if (Back) {
-            for (auto it = hi; it != lo;)
-                if (!visit(--it)) return;
-        } else {
-            for (auto it = lo; it != hi; ++it)
-                if (!visit(it)) return;
+void walkOneColumn(Cursor<Back>& k, const Rect& rc, Fn& fn) {
+    for (; !k.done() && inside<Back>(rc, k.row); k.next())
+        if (!fn(k.row, k.col, k.cell())) return;
+}
+
+// Few columns: the next row is found by looking at each, then that row's cells are taken
+// in column order.
+template <bool Back, class Fn>
+void walkFewColumns(std::vector<Cursor<Back>>& cur, const Rect& rc, Fn& fn) {
+    for (;;) {
+        int64_t row = 0;
+        bool any = false;
+        for (auto& k : cur) {
+            if (k.done()) continue;
+            if (!any || (Back ? k.row > row : k.row < row)) row = k.row;
+            any = true;
         }
-        return;
-    }
-    auto inside = [&](int64_t row) { return Back ? row >= rc.r1 : row <= rc.r2; };
-    std::vector<Cursor<Back>> cur;
-    for (auto it = lo; it != hi; ++it) {
-        Cursor<Back> k;
-        k.seek(it->second.root(), Back ? rc.r2 : rc.r1);
-        if (k.done() || !inside(k.row)) continue;
-        k.col = cols_.logicalOf(it->first);
-        cur.push_back(k);
-    }
-    if (cur.empty()) return;
-    if (Back) std::reverse(cur.begin(), cur.end());
-    if (cur.size() == 1) {
-        for (auto& k = cur.front(); !k.done() && inside(k.row); k.next())
-            if (!fn(k.row, k.col, k.n->cell)) return;
-        return;
-    }
-    if (cur.size() <= 8) {
-        // few columns: find the next row by looking at each, then take that row's
-        // cells in column order
-        for (;;) {
-            int64_t row = 0;
-            bool any = false;
-            for (auto& k : cur) {
-                if (k.done()) continue;
-                if (!any || (Back ? k.row > row : k.row < row)) row = k.row;
-                any = true;
-            }
-            if (!any || !inside(row)) return;
-            for (auto& k : cur) {
-                if (k.done() || k.row != row) continue;
-                if (!fn(row, k.col, k.n->cell)) return;
-                k.next();
-            }
+        if (!any || !inside<Back>(rc, row)) return;
+        for (auto& k : cur) {
+            if (k.done() || k.row != row) continue;
+            if (!fn(row, k.col, k.cell())) return;
+            k.next();
         }
     }
-    // k-way merge, row by row and within a row by column; the heap's top is the
-    // cursor to deliver next
+}
+
+// A k-way merge, row by row and within a row by column; the heap's top is the cursor to
+// deliver next.
+template <bool Back, class Fn>
+void walkMerged(std::vector<Cursor<Back>>& cur, const Rect& rc, Fn& fn) {
     auto later = [&](size_t a, size_t b) {
         int64_t ra = cur[a].row, rb = cur[b].row;
         if (ra != rb) return Back ? ra < rb : ra > rb;
@@ -514,11 +573,195 @@ void CellStore::walk(const Rect& rc, Fn&& fn) const {
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), later);
         auto& k = cur[heap.back()];
-        if (!fn(k.row, k.col, k.n->cell)) return;
+        if (!fn(k.row, k.col, k.cell())) return;
         k.next();
-        if (!k.done() && inside(k.row)) std::push_heap(heap.begin(), heap.end(), later);
+        if (!k.done() && inside<Back>(rc, k.row)) std::push_heap(heap.begin(), heap.end(), later);
         else heap.pop_back();
     }
+}
+
+// Moves the cells of a tree from one column's pool to another's.
+void relocate(Node* t, detail::Pool& from, detail::Pool& to) {
+    for (Node* n = edge(t, false).first; n; n = n->next)
+        for (uint32_t& slot : n->slots) {
+            uint32_t moved = to.add(std::move(from.at(slot)));
+            from.release(slot);
+            slot = moved;
+        }
+}
+
+}  // namespace
+
+// ---- pools --------------------------------------------------------------------
+
+namespace detail {
+
+size_t Pool::chunkSize(size_t chunk) {
+    if (chunk == 0) return kFirstChunk;
+    return chunk <= 10 ? size_t(kFirstChunk) << (chunk - 1) : kLastChunk;
+}
+
+Pool::Pool(const Pool& o) : free_(o.free_), end_(o.end_) {
+    chunks_.reserve(o.chunks_.size());
+    for (size_t k = 0; k < o.chunks_.size(); ++k) {
+        size_t n = chunkSize(k);
+        chunks_.push_back(std::make_unique<Cell[]>(n));
+        std::copy(o.chunks_[k].get(), o.chunks_[k].get() + n, chunks_.back().get());
+    }
+}
+
+uint32_t Pool::add(Cell cell) {
+    uint32_t slot;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+    } else {
+        slot = end_++;
+        if (where(slot).first == chunks_.size()) chunks_.push_back(std::make_unique<Cell[]>(chunkSize(chunks_.size())));
+    }
+    at(slot) = std::move(cell);
+    return slot;
+}
+
+void Pool::release(uint32_t slot) {
+    at(slot) = Cell();
+    free_.push_back(slot);
+}
+
+Tree::~Tree() {
+    int64_t n = 0;
+    destroy(root, nullptr, n);
+}
+
+Tree& Column::own() {
+    if (!tree_) {
+        tree_ = std::make_shared<Tree>();
+    } else if (tree_.use_count() > 1) {
+        Node* last = nullptr;
+        tree_ = std::make_shared<Tree>(cloneTree(tree_->root, last), tree_->pool);
+    }
+    return *tree_;
+}
+
+}  // namespace detail
+
+// ---- CellStore --------------------------------------------------------------
+
+const Cell* CellStore::find(int64_t r, int64_t c) const {
+    auto it = columns_.find(cols_.idOf(c));
+    if (it == columns_.end()) return nullptr;
+    return cellAt(it->second.pool(), it->second.root(), r);
+}
+
+Cell* CellStore::findToChange(int64_t r, int64_t c) {
+    auto it = columns_.find(cols_.idOf(c));
+    if (it == columns_.end()) return nullptr;
+    auto& tree = it->second.own();
+    return cellAt(&tree.pool, tree.root, r);
+}
+
+Cell& CellStore::ensure(int64_t r, int64_t c) {
+    int64_t cid = cols_.idOf(c);
+    // filling left to right appends columns: skip the search
+    auto& col = !columns_.empty() && columns_.rbegin()->first < cid
+                    ? columns_.emplace_hint(columns_.end(), cid, detail::Column())->second
+                    : columns_[cid];
+    auto& tree = col.own();
+    auto [b, base] = blockAtOrBefore(tree.root, r);
+    size_t i = b ? lowerIndex(b, r - base) : 0;
+    if (b && i < b->size() && b->offs[i] == r - base) return tree.pool.at(b->slots[i]);
+    ++count_;
+    return insert(tree, b, base, i, r);
+}
+
+// A new cell at row r, which lies after the block b (at `base`, nullptr: before every block)
+// and before its next one; i is where it goes inside b.
+Cell& CellStore::insert(detail::Tree& tree, detail::Node* b, int64_t base, size_t i, int64_t r) {
+    Node*& root = tree.root;
+    auto& pool = tree.pool;
+    Node* after = b ? b->next : edge(root, false).first;
+    int64_t afterBase = !after ? 0 : b ? base + after->gap : edge(root, false).second;
+    if (b && b->size() < kBlock) return place(pool, b, i, r - base);
+    if (b && i < b->size()) {
+        // inside a full block: its upper half becomes a block of its own
+        size_t half = kBlock / 2;
+        int64_t upperBase = base + b->offs[half];
+        Node* upper = newBlock(upperBase);
+        moveCells(b, half, upper, base - upperBase);
+        linkBefore(upper, upperBase, after, afterBase);
+        linkBefore(b, base, upper, upperBase);
+        root = insertTree(root, upper);
+        return r < upperBase ? place(pool, b, i, r - base) : place(pool, upper, i - half, r - upperBase);
+    }
+    if (after && after->size() < kBlock) {
+        // at the front of the next block, which moves its base up to r
+        rebase(after, afterBase, r);
+        return place(pool, after, 0, 0);
+    }
+    Node* n = newBlock(r);
+    n->prev = b;
+    if (b) linkBefore(b, base, n, r);
+    linkBefore(n, r, after, afterBase);
+    root = insertTree(root, n);
+    return place(pool, n, 0, 0);
+}
+
+void CellStore::erase(int64_t r, int64_t c) {
+    auto it = columns_.find(cols_.idOf(c));
+    if (it == columns_.end()) return;
+    auto& tree = it->second.own();
+    Node*& root = tree.root;
+    auto [b, base] = blockAtOrBefore(root, r);
+    if (!b || r - base > b->lastOffset()) return;
+    size_t i = lowerIndex(b, r - base);
+    if (b->offs[i] != r - base) return;
+    tree.pool.release(b->slots[i]);
+    b->offs.erase(b->offs.begin() + static_cast<std::ptrdiff_t>(i));
+    b->slots.erase(b->slots.begin() + static_cast<std::ptrdiff_t>(i));
+    --count_;
+    if (b->size() == 0) root = eraseBlock(root, base);
+    else if (i == 0) rebase(b, base, base + b->offs[0]);
+    if (!root) columns_.erase(it);
+}
+
+void CellStore::dropIfEmpty(int64_t r, int64_t c) {
+    const Cell* cell = find(r, c);
+    if (cell && cell->empty()) erase(r, c);
+}
+
+template <bool Back, class Fn>
+void CellStore::walkRow(const Rect& rc, Fn& fn) const {
+    auto lo = columns_.lower_bound(cols_.idOf(rc.c1)), hi = columns_.upper_bound(cols_.idOf(rc.c2));
+    auto visit = [&](auto it) {
+        Cell* cell = cellAt(it->second.pool(), it->second.root(), rc.r1);
+        return !cell || fn(rc.r1, cols_.logicalOf(it->first), *cell);
+    };
+    if (Back) {
+        for (auto it = hi; it != lo;)
+            if (!visit(--it)) return;
+    } else {
+        for (auto it = lo; it != hi; ++it)
+            if (!visit(it)) return;
+    }
+}
+
+template <bool Back, class Fn>
+void CellStore::walk(const Rect& rc, Fn&& fn) const {
+    if (rc.r1 == rc.r2) return walkRow<Back>(rc, fn);  // a lookup a column
+    auto lo = columns_.lower_bound(cols_.idOf(rc.c1)), hi = columns_.upper_bound(cols_.idOf(rc.c2));
+    std::vector<Cursor<Back>> cur;
+    for (auto it = lo; it != hi; ++it) {
+        Cursor<Back> k;
+        k.pool = it->second.pool();
+        k.seek(it->second.root(), Back ? rc.r2 : rc.r1);
+        if (k.done() || !inside<Back>(rc, k.row)) continue;
+        k.col = cols_.logicalOf(it->first);
+        cur.push_back(k);
+    }
+    if (Back) std::reverse(cur.begin(), cur.end());
+    if (cur.size() == 1) walkOneColumn(cur.front(), rc, fn);
+    else if (cur.size() > 1 && cur.size() <= 8) walkFewColumns(cur, rc, fn);
+    else if (cur.size() > 8) walkMerged(cur, rc, fn);
 }
 
 void CellStore::forEachToChange(const Rect& rc, const std::function<bool(int64_t, int64_t, Cell&)>& fn) {
@@ -539,15 +782,16 @@ void CellStore::eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& 
     auto it = columns_.lower_bound(cols_.idOf(rc.c1));
     int64_t hiId = cols_.idOf(rc.c2);
     while (it != columns_.end() && it->first <= hiId) {
-        Node*& root = it->second.own();
+        auto& tree = it->second.own();
+        Node*& root = tree.root;
         auto [a, rest] = split(root, rc.r1);
         auto [m, b] = split(rest, rc.r2 + 1);
         int64_t n = 0;
         if (!pred) {
-            destroy(m, n);
+            destroy(m, &tree.pool, n);
             m = nullptr;
         } else {
-            m = filter(m, pred, n);
+            m = filter(tree.pool, m, pred, n);
         }
         count_ -= n;
         root = join(join(a, m), b);
@@ -556,7 +800,7 @@ void CellStore::eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& 
 }
 
 Node* CellStore::cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift) {
-    Node*& root = col.own();
+    Node*& root = col.own().root;
     auto [a, rest] = split(root, r1);
     auto [m, b] = split(rest, r2 + 1);
     if (b) b->d -= lift;
@@ -570,8 +814,8 @@ void CellStore::deleteCols(int64_t c1, int64_t c2) {
     auto lo = columns_.lower_bound(cols_.idOf(c1)), hi = columns_.upper_bound(cols_.idOf(c2));
     for (auto it = lo; it != hi; ++it) {
         int64_t n = 0;
-        destroy(std::exchange(it->second.own(), nullptr), n);
-        count_ -= n;
+        for (Node* b = edge(it->second.root(), false).first; b; b = b->next) n += static_cast<int64_t>(b->size());
+        count_ -= n;  // the blocks and cells go with the column (or stay with a copy sharing it)
     }
     columns_.erase(lo, hi);
     cols_.erase(c1, c2 - c1 + 1);
@@ -582,7 +826,8 @@ void CellStore::shiftUp(const Rect& band) {
     int64_t hiId = cols_.idOf(band.c2);
     while (it != columns_.end() && it->first <= hiId) {
         int64_t n = 0;
-        destroy(cut(it->second, band.r1, band.r2, band.rows()), n);
+        Node* m = cut(it->second, band.r1, band.r2, band.rows());
+        destroy(m, &it->second.own().pool, n);
         count_ -= n;
         it = it->second.root() ? std::next(it) : columns_.erase(it);
     }
@@ -598,11 +843,13 @@ void CellStore::shiftLeft(const Rect& band) {
         if (Node* m = cut(it->second, band.r1, band.r2, 0)) {
             if (c <= band.c2) {
                 int64_t n = 0;
-                destroy(m, n);
+                destroy(m, &it->second.own().pool, n);
                 count_ -= n;
             } else {
                 auto& dst = columns_[cols_.idOf(c - k)];
-                Node*& root = dst.own();
+                auto& to = dst.own();
+                relocate(m, it->second.own().pool, to.pool);
+                Node*& root = to.root;
                 auto [a, b] = split(root, band.r1);
                 root = join(join(a, m), b);
             }
@@ -616,7 +863,8 @@ std::optional<Rect> CellStore::bounds() const {
     Rect r{kRows, cols_.logicalOf(columns_.begin()->first), 1, cols_.logicalOf(columns_.rbegin()->first)};
     for (const auto& [id, col] : columns_) {
         r.r1 = std::min(r.r1, edge(col.root(), false).second);
-        r.r2 = std::max(r.r2, edge(col.root(), true).second);
+        auto [last, lastBase] = edge(col.root(), true);
+        r.r2 = std::max(r.r2, lastBase + last->lastOffset());
     }
     return r;
 }

@@ -1,8 +1,13 @@
 #pragma once
-// Sparse cell storage of one worksheet: one ordered tree of cells per column that
-// holds any. Columns are reached through an Axis that maps logical positions to
+// Sparse cell storage of one worksheet: per column that holds any, its cells in blocks of
+// consecutive stored rows, the blocks in an ordered tree. Columns are reached through an Axis that maps logical positions to
 // stable ids, so that deleting columns never rekeys the columns right of them;
 // rows are shifted inside each column's tree (see detail::Column).
+//
+// A cell takes its slot in a block and nothing more: a number or a short text (the
+// string's own inline buffer) lives in the slot; formulas, formats and comments hang off
+// it only where a cell has them.
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -109,25 +114,60 @@ struct Cell {
 
 namespace detail {
 struct Node;
+// The cells of one column, in slots that never move: a cell keeps its address while
+// others come and go around it. Slots are numbered from 0; freed ones are reused.
+class Pool {
+public:
+    Pool() = default;
+    Pool(const Pool& o);
+    Pool& operator=(const Pool&) = delete;
+    Cell& at(uint32_t slot) const {
+        auto [chunk, i] = where(slot);
+        return chunks_[chunk][i];
+    }
+    uint32_t add(Cell cell = Cell());
+    void release(uint32_t slot);  // the cell is emptied, its slot free
+
+private:
+    // Chunks grow from 8 cells to 4096, so that a column of a few cells stays small: chunk
+    // k (1 to 10) holds slots 8 * 2^(k-1) to 8 * 2^k - 1, later ones 4096 each.
+    static constexpr uint32_t kFirstChunk = 8, kLastChunk = 4096, kGrowing = 2 * kLastChunk;
+    static std::pair<size_t, size_t> where(uint32_t slot) {
+        if (slot < kFirstChunk) return {0, slot};
+        if (slot < kGrowing) {
+            auto k = static_cast<size_t>(std::bit_width(slot / kFirstChunk));
+            return {k, slot - (size_t(kFirstChunk) << (k - 1))};
+        }
+        return {11 + (slot - kGrowing) / kLastChunk, (slot - kGrowing) % kLastChunk};
+    }
+    static size_t chunkSize(size_t chunk);
+    std::vector<std::unique_ptr<Cell[]>> chunks_;
+    std::vector<uint32_t> free_;
+    uint32_t end_ = 0;  // slots from here on were never handed out
+};
 struct Tree {
     Node* root = nullptr;
+    Pool pool;
     Tree() = default;
-    explicit Tree(Node* r) : root(r) {}
+    Tree(Node* r, const Pool& p) : root(r), pool(p) {}
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
     ~Tree();
 };
-// The stored cells of one column, as a treap ordered by row. Each node keeps its row
-// relative to its parent's, so moving every cell below a point up or down is a change
-// to one node on a split-off subtree: deleting cells costs O(log n), never a walk over
-// the rows below. The nodes are also linked in row order, each with its distance to
-// the one before, for walks that run through memory in order.
+// The stored cells of one column: blocks of up to 64 cells in row order, each row kept
+// relative to its block's first, the blocks a treap ordered by row; the cells themselves
+// sit in the column's pool. Each block keeps its row relative to its parent's, so moving
+// every cell below a point up or down is a change to one block on a split-off subtree:
+// deleting cells costs O(log n), never a walk over the rows below. The blocks are also
+// linked in row order, each with its distance to the one before, for walks that run
+// through memory in order.
 // Copies of a column (a copied sheet) share its tree until one of them changes it.
 class Column {
 public:
     Node* root() const { return tree_ ? tree_->root : nullptr; }
+    const Pool* pool() const { return tree_ ? &tree_->pool : nullptr; }
     // The tree to change: this column's own, cloned first while another copy shares it.
-    Node*& own();
+    Tree& own();
 
 private:
     std::shared_ptr<Tree> tree_;
@@ -141,7 +181,9 @@ public:
     const Cell* find(int64_t r, int64_t c) const;
     // The cell to change (its column no longer shared with a copy), or nullptr.
     Cell* findToChange(int64_t r, int64_t c);
-    // The returned cell stays where it is until it is erased or moved by a deletion.
+    // A cell handed out (by ensure, find or findToChange) stays where it is until the store's
+    // cells next change: ensure adding a cell, erase, deletions, or a column copied on its
+    // first change after a sheet copy. Look it up again after any of these.
     Cell& ensure(int64_t r, int64_t c);
     void erase(int64_t r, int64_t c);
     void dropIfEmpty(int64_t r, int64_t c);
@@ -173,14 +215,15 @@ private:
     using Columns = std::map<int64_t, detail::Column>;  // by column id
     template <bool Back, class Fn>
     void walk(const Rect& rc, Fn&& fn) const;
+    template <bool Back, class Fn>
+    void walkRow(const Rect& rc, Fn& fn) const;
+    Cell& insert(detail::Tree& tree, detail::Node* b, int64_t base, size_t i, int64_t r);
     // Cuts rows r1..r2 out of the column, moving the rows below up by `lift`;
     // returns the cut cells as a tree of absolute rows.
     static detail::Node* cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift);
-    uint32_t priority();
     Axis cols_;
     Columns columns_;
     int64_t count_ = 0;
-    uint64_t seed_ = 0x9e3779b97f4a7c15ULL;
 };
 
 }  // namespace excel::store

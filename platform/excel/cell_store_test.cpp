@@ -195,7 +195,9 @@ TEST_P(ExcelCellStoreModel, RandomEditsMatchAPlainModel) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ExcelCellStoreModel,
                          testing::Values(Config{40, 12, false, 12345}, Config{8, 4, false, 7},
-                                         Config{300, 6, false, 99}, Config{30, 30, true, 2024}),
+                                         Config{300, 6, false, 99}, Config{30, 30, true, 2024},
+                                         // columns of hundreds of cells: many blocks each, split and joined
+                                         Config{2000, 2, false, 4242}, Config{700, 3, true, 31337}),
                          [](const testing::TestParamInfo<Config>& p) {
                              return std::to_string(p.param.rows) + "x" + std::to_string(p.param.cols) +
                                     (p.param.farEdge ? "AndFarEdge" : "");
@@ -224,6 +226,217 @@ TEST(ExcelCellStore, ShiftUpInATallColumnBesideAnother) {
     ASSERT_NE(s.find(n, 3), nullptr);
     EXPECT_EQ(s.find(n, 3)->value.asDouble(), static_cast<double>(-n));
     EXPECT_EQ(s.find(n - n / 10 + 1, 1), nullptr);
+}
+
+// Cells are kept in blocks of consecutive stored rows: whatever order they are written in,
+// and across the blocks' edges, each reads back in place, walks run in row order both
+// ways, and a cell handed out keeps its address while the rest are added.
+TEST(ExcelCellStore, FillOrdersAcrossBlockEdges) {
+    struct Case {
+        const char* name;
+        int64_t n;
+        std::vector<int64_t> (*rows)(int64_t n);
+    };
+    auto ascending = [](int64_t n) {
+        std::vector<int64_t> v;
+        for (int64_t i = 1; i <= n; ++i) v.push_back(i);
+        return v;
+    };
+    auto descending = [](int64_t n) {
+        std::vector<int64_t> v;
+        for (int64_t i = n; i >= 1; --i) v.push_back(3 * i);
+        return v;
+    };
+    // every other row first, then the rows between: each fills the middle of full blocks
+    auto interleaved = [](int64_t n) {
+        std::vector<int64_t> v;
+        for (int64_t i = 1; i <= n; i += 2) v.push_back(i);
+        for (int64_t i = 2; i <= n; i += 2) v.push_back(i);
+        return v;
+    };
+    auto shuffled = [](int64_t n) {
+        std::vector<int64_t> v;
+        for (int64_t i = 1; i <= n; ++i) v.push_back(i * 7);
+        std::shuffle(v.begin(), v.end(), std::mt19937(5));
+        return v;
+    };
+    // the sheet's last rows, so that the last block ends on the last row
+    auto lastRows = [](int64_t n) {
+        std::vector<int64_t> v;
+        for (int64_t i = 0; i < n; ++i) v.push_back(kRows - 2 * i);
+        return v;
+    };
+    const Case cases[] = {{"ascending 63", 63, ascending},     {"ascending 64", 64, ascending},
+                          {"ascending 65", 65, ascending},     {"ascending 129", 129, ascending},
+                          {"descending 130", 130, descending}, {"interleaved 64", 64, interleaved},
+                          {"interleaved 257", 257, interleaved}, {"shuffled 1000", 1000, shuffled},
+                          {"last rows 200", 200, lastRows}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        CellStore s;
+        std::map<int64_t, const Cell*> handedOut;
+        for (int64_t r : tc.rows(tc.n)) {
+            Cell& cell = s.ensure(r, 2);
+            cell.value = static_cast<double>(r);
+            handedOut[r] = &cell;
+        }
+        ASSERT_EQ(s.size(), tc.n);
+        std::vector<int64_t> forward, backward;
+        s.forEach(Rect{1, 1, kRows, 3}, [&](int64_t r, int64_t c, const Cell& cell) {
+            EXPECT_EQ(c, 2);
+            EXPECT_EQ(cell.value.asDouble(), static_cast<double>(r));
+            EXPECT_EQ(&cell, handedOut[r]) << "row " << r << " moved";
+            forward.push_back(r);
+            return true;
+        });
+        s.forEachReverse(Rect{1, 2, kRows, 2}, [&](int64_t r, int64_t, const Cell&) {
+            backward.push_back(r);
+            return true;
+        });
+        std::vector<int64_t> want;
+        for (auto& [r, cell] : handedOut) want.push_back(r);
+        EXPECT_EQ(forward, want);
+        std::reverse(want.begin(), want.end());
+        EXPECT_EQ(backward, want);
+        for (auto& [r, cell] : handedOut) {
+            EXPECT_EQ(s.find(r, 2), cell);
+            EXPECT_EQ(s.find(r + 1, 2) != nullptr, handedOut.count(r + 1) == 1);
+        }
+        auto b = s.bounds();
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->r1, handedOut.begin()->first);
+        EXPECT_EQ(b->r2, handedOut.rbegin()->first);
+        // a walk starting inside the rows, between stored cells and on them
+        int64_t mid = std::next(handedOut.begin(), static_cast<std::ptrdiff_t>(handedOut.size() / 2))->first;
+        std::vector<int64_t> fromMid;
+        s.forEach(Rect{mid, 2, kRows, 2}, [&](int64_t r, int64_t, const Cell&) {
+            fromMid.push_back(r);
+            return true;
+        });
+        EXPECT_EQ(fromMid.size(), static_cast<size_t>(std::distance(handedOut.find(mid), handedOut.end())));
+    }
+}
+
+// Erasing a block's first cell, whole blocks, and every other cell; then writing again
+// where cells went: a new cell starts empty, whatever the one before it in that place held.
+TEST(ExcelCellStore, ErasedCellsLeaveNothingBehind) {
+    CellStore s;
+    for (int64_t r = 1; r <= 300; ++r) {
+        Cell& cell = s.ensure(r, 1);
+        cell.value = std::u16string(static_cast<size_t>(r % 40), u'x');  // inline and heap texts
+        if (r % 3 == 0) cell.ext().comment = u"note";
+    }
+    for (int64_t r = 1; r <= 300; r += 64) s.erase(r, 1);      // first cells of blocks
+    s.eraseIf(Rect{100, 1, 200, 1}, nullptr);                     // whole blocks
+    s.eraseIf(Rect{1, 1, kRows, 1}, [](const Cell& c) {          // every other cell
+        return c.value.asString().size() % 2 == 1;
+    });
+    std::map<int64_t, size_t> want;
+    for (int64_t r = 1; r <= 300; ++r) {
+        bool gone = (r - 1) % 64 == 0 || (r >= 100 && r <= 200) || (r % 40) % 2 == 1;
+        if (!gone) want[r] = static_cast<size_t>(r % 40);
+    }
+    ASSERT_EQ(s.size(), static_cast<int64_t>(want.size()));
+    std::map<int64_t, size_t> got;
+    s.forEach(Rect{1, 1, kRows, 1}, [&](int64_t r, int64_t, const Cell& cell) {
+        got[r] = cell.value.asString().size();
+        return true;
+    });
+    EXPECT_EQ(got, want);
+    for (int64_t r = 1; r <= 300; ++r) {
+        if (want.count(r)) continue;
+        const Cell& fresh = s.ensure(r, 1);
+        EXPECT_TRUE(fresh.empty()) << "row " << r;
+        EXPECT_EQ(fresh.comment(), nullptr) << "row " << r;
+    }
+    EXPECT_EQ(s.size(), 300);
+}
+
+// A text grows past what the cell holds inline and shrinks back, in place and beside
+// cells that keep theirs; a copy of the store keeps what it had.
+TEST(ExcelCellStore, TextsSwitchBetweenInlineAndHeap) {
+    CellStore s;
+    for (int64_t r = 1; r <= 70; ++r) s.ensure(r, 1).value = std::u16string(u"t") + std::u16string(static_cast<size_t>(r % 9), u'a');
+    CellStore before = s;
+    for (size_t len : {0u, 1u, 6u, 7u, 8u, 15u, 16u, 100u, 7u, 3u}) {
+        std::u16string text(len, u'\u00e9');
+        s.ensure(64, 1).value = text;
+        s.ensure(65, 1).value = text;
+        EXPECT_EQ(s.find(64, 1)->value.asString(), text);
+        EXPECT_EQ(s.find(65, 1)->value.asString(), text);
+        EXPECT_EQ(s.find(63, 1)->value.asString(), u"t" + std::u16string(63 % 9, u'a'));
+        EXPECT_EQ(s.find(66, 1)->value.asString(), u"t" + std::u16string(66 % 9, u'a'));
+    }
+    for (int64_t r = 1; r <= 70; ++r)
+        EXPECT_EQ(before.find(r, 1)->value.asString(), u"t" + std::u16string(static_cast<size_t>(r % 9), u'a'));
+}
+
+// Copies share blocks until one side writes; a write into a shared block (a value changed
+// in place, a cell added in its middle, a cell erased) is the writer's alone, and a cell
+// the other side holds stays where it is.
+TEST(ExcelCellStore, CopyOnWriteAfterAWriteIntoASharedBlock) {
+    struct Case {
+        const char* name;
+        void (*write)(CellStore&);
+    };
+    const Case cases[] = {
+        {"value changed", [](CellStore& s) { s.findToChange(75, 1)->value = -1.0; }},
+        {"cell added inside a full block", [](CellStore& s) { s.ensure(72, 1).value = -1.0; }},
+        {"first cell of a block erased", [](CellStore& s) { s.erase(129, 1); }},
+        {"walk that changes", [](CellStore& s) {
+             s.forEachToChange(Rect{60, 1, 80, 1}, [](int64_t, int64_t, Cell& c) {
+                 c.value = -c.value.asDouble();
+                 return true;
+             });
+         }},
+        {"rows shifted", [](CellStore& s) { s.shiftUp(Rect{10, 1, 12, 1}); }},
+        {"cells moved left", [](CellStore& s) { s.shiftLeft(Rect{50, 1, 90, 1}); }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        for (bool writeOriginal : {false, true}) {
+            CellStore s;
+            for (int64_t r = 1; r <= 400; r += 2) {
+                s.ensure(r, 1).value = static_cast<double>(r);
+                s.ensure(r, 2).value = static_cast<double>(r + 1000);
+            }
+            CellStore copy = s;
+            CellStore& writer = writeOriginal ? s : copy;
+            const CellStore& reader = writeOriginal ? copy : s;
+            const Cell* held = reader.find(69, 1);
+            Model unchanged;
+            for (int64_t r = 1; r <= 400; r += 2) {
+                unchanged.cells[{r, 1}] = static_cast<double>(r);
+                unchanged.cells[{r, 2}] = static_cast<double>(r + 1000);
+            }
+            tc.write(writer);
+            expectSame(reader, unchanged, 0);
+            EXPECT_EQ(reader.find(69, 1), held);
+            EXPECT_NE(stored(writer, Rect{1, 1, kRows, kCols}), modelled(unchanged, Rect{1, 1, kRows, kCols}));
+        }
+    }
+}
+
+// The sheet's last row is a row like the others: found, walked both ways, moved up by a
+// deletion above it and gone with a deletion of itself.
+TEST(ExcelCellStore, TheLastRowOfTheSheet) {
+    CellStore s;
+    for (int64_t r : {int64_t(1), kRows - 64, kRows - 1, kRows}) s.ensure(r, 5).value = static_cast<double>(r);
+    EXPECT_EQ(s.find(kRows, 5)->value.asDouble(), static_cast<double>(kRows));
+    EXPECT_EQ(stored(s, Rect{kRows, 1, kRows, kCols}), (std::vector<Triple>{{kRows, 5, double(kRows)}}));
+    EXPECT_EQ(stored(s, Rect{kRows - 1, 5, kRows, 5}, true),
+              (std::vector<Triple>{{kRows, 5, double(kRows)}, {kRows - 1, 5, double(kRows - 1)}}));
+    s.deleteRows(2, 2);
+    EXPECT_EQ(s.find(kRows, 5), nullptr);
+    EXPECT_EQ(s.find(kRows - 1, 5)->value.asDouble(), static_cast<double>(kRows));
+    EXPECT_EQ(s.bounds()->r2, kRows - 1);
+    s.ensure(kRows, 5).value = 0.5;
+    s.shiftUp(Rect{kRows, 5, kRows, 5});
+    EXPECT_EQ(s.find(kRows, 5), nullptr);
+    EXPECT_EQ(s.size(), 4);
+    s.deleteRows(kRows - 2, kRows);
+    EXPECT_EQ(s.bounds()->r2, kRows - 65);
+    EXPECT_EQ(s.size(), 2);
 }
 
 }  // namespace

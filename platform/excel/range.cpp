@@ -641,6 +641,90 @@ void appendRuns(RectBuilder::Runs& runs, int64_t c) {
     else runs.push_back({c, c});
 }
 
+// For blanks: whether the cell is not blank; else whether it is of the type.
+bool holdsSpecial(long type, const store::Cell& cell) {
+    switch (type) {
+        case xlCellTypeBlanks: return cell.hasContent();
+        case xlCellTypeConstants: return !cell.value.isEmpty() && !cell.hasFormula();
+        case xlCellTypeFormulas: return cell.hasFormula();
+        default: return cell.comment() != nullptr;
+    }
+}
+
+// The cells of one type inside a rectangle, from its stored cells in row order. Blanks are
+// the gaps between the cells with content, rows without any stored cell included.
+class SpecialScan {
+public:
+    SpecialScan(const Rect& scope, long type)
+        : s_(scope), type_(type), blanks_(type == xlCellTypeBlanks), fedTo_(scope.r1 - 1) {}
+
+    void visit(int64_t r, int64_t c, const store::Cell& cell) {
+        if (r != row_) startRow(r);
+        if (!holdsSpecial(type_, cell)) return;
+        if (!blanks_) return appendRuns(runs_, c);
+        if (c > lastCol_ + 1) runs_.push_back({lastCol_ + 1, c - 1});
+        lastCol_ = c;
+    }
+
+    std::vector<Rect> finish() {
+        flushRow();
+        feedRowsWithoutCells(s_.r2);
+        return b_.finish();
+    }
+
+private:
+    void startRow(int64_t r) {
+        flushRow();
+        row_ = r;
+        lastCol_ = s_.c1 - 1;
+    }
+    void feedRowsWithoutCells(int64_t upTo) {
+        if (upTo <= fedTo_) return;
+        b_.feed(fedTo_ + 1, upTo, blanks_ ? RectBuilder::Runs{{s_.c1, s_.c2}} : RectBuilder::Runs{});
+        fedTo_ = upTo;
+    }
+    void flushRow() {
+        if (!row_) return;
+        if (blanks_ && lastCol_ < s_.c2) runs_.push_back({lastCol_ + 1, s_.c2});
+        feedRowsWithoutCells(row_ - 1);
+        b_.feed(row_, row_, runs_);
+        fedTo_ = row_;
+        runs_.clear();
+        row_ = 0;
+    }
+
+    Rect s_;
+    long type_;
+    bool blanks_;
+    int64_t fedTo_;    // rows up to here are fed
+    int64_t row_ = 0;  // the row being collected, 0 for none
+    int64_t lastCol_ = 0;
+    RectBuilder::Runs runs_;
+    RectBuilder b_;
+};
+
+std::vector<Rect> validationAreas(const std::vector<Rect>& scope, const std::vector<Rule>& rules) {
+    std::vector<Rect> out;
+    for (auto& s : scope)
+        for (auto& rule : rules)
+            for (auto& a : rule.areas)
+                if (auto x = store::intersect(s, a)) out.push_back(*x);
+    return out;
+}
+
+std::vector<Rect> cellsOfType(const store::CellStore& cells, const std::vector<Rect>& scope, long type) {
+    std::vector<Rect> out;
+    for (auto& s : scope) {
+        SpecialScan scan(s, type);
+        cells.forEach(s, [&](int64_t r, int64_t c, const store::Cell& cell) {
+            scan.visit(r, c, cell);
+            return true;
+        });
+        for (auto& x : scan.finish()) out.push_back(x);
+    }
+    return out;
+}
+
 }  // namespace
 
 RangePtr RangeImpl::SpecialCells(long type) {
@@ -656,58 +740,11 @@ RangePtr RangeImpl::SpecialCells(long type) {
             if (auto x = store::intersect(a, used)) scope.push_back(*x);
     }
     std::vector<Rect> result;
-    auto& cells = ws_->cells;
     if (type == xlCellTypeAllValidation) {
-        for (auto& s : scope)
-            for (auto& rule : ws_->rules)
-                for (auto& a : rule.areas)
-                    if (auto x = store::intersect(s, a)) result.push_back(*x);
+        result = validationAreas(scope, ws_->rules);
     } else if (type == xlCellTypeBlanks || type == xlCellTypeConstants || type == xlCellTypeFormulas ||
                type == xlCellTypeComments) {
-        for (auto& s : scope) {
-            RectBuilder b;
-            int64_t lastRow = s.r1 - 1;  // rows up to here are fed
-            int64_t curRow = 0;
-            RectBuilder::Runs runs;
-            int64_t lastCol = s.c1 - 1;
-            bool blanks = type == xlCellTypeBlanks;
-            auto flushRow = [&]() {
-                if (!curRow) return;
-                if (blanks && lastCol < s.c2) runs.push_back({lastCol + 1, s.c2});
-                if (curRow > lastRow + 1) b.feed(lastRow + 1, curRow - 1, blanks ? RectBuilder::Runs{{s.c1, s.c2}}
-                                                                                : RectBuilder::Runs{});
-                b.feed(curRow, curRow, runs);
-                lastRow = curRow;
-                runs.clear();
-                curRow = 0;
-            };
-            cells.forEach(s, [&](int64_t r, int64_t c, const store::Cell& cell) {
-                if (r != curRow) {
-                    flushRow();
-                    curRow = r;
-                    lastCol = s.c1 - 1;
-                }
-                bool hit;
-                switch (type) {
-                    case xlCellTypeBlanks: hit = cell.hasContent(); break;  // here: a cell that is not blank
-                    case xlCellTypeConstants: hit = !cell.value.isEmpty() && !cell.hasFormula(); break;
-                    case xlCellTypeFormulas: hit = cell.hasFormula(); break;
-                    default: hit = cell.comment() != nullptr; break;
-                }
-                if (blanks) {
-                    if (hit) {
-                        if (c > lastCol + 1) runs.push_back({lastCol + 1, c - 1});
-                        lastCol = c;
-                    }
-                } else if (hit) {
-                    appendRuns(runs, c);
-                }
-                return true;
-            });
-            flushRow();
-            if (lastRow < s.r2) b.feed(lastRow + 1, s.r2, blanks ? RectBuilder::Runs{{s.c1, s.c2}} : RectBuilder::Runs{});
-            for (auto& x : b.finish()) result.push_back(x);
-        }
+        result = cellsOfType(ws_->cells, scope, type);
     } else {
         raiseError(com::errAppDefined, u"Unable to get the SpecialCells property of the Range class");
     }
@@ -781,63 +818,84 @@ void RangeImpl::ClearComments() {
     });
 }
 
-RangePtr RangeImpl::Find(const Variant& what, const RangePtr& after, long lookIn, long lookAt, long searchOrder,
-                         long searchDirection, bool matchCase) {
-    in("Range.Find");
+namespace {
+
+// A cell's place in Find's search order: its area, then by rows or by columns.
+struct FindOrder {
+    using Key = std::tuple<size_t, int64_t, int64_t>;
+    bool byRows;
+    Key keyOf(size_t area, int64_t r, int64_t c) const { return byRows ? Key{area, r, c} : Key{area, c, r}; }
+    std::pair<int64_t, int64_t> cellOf(const Key& k) const {
+        auto [a, x, y] = k;
+        (void)a;
+        return byRows ? std::pair{x, y} : std::pair{y, x};
+    }
+};
+
+// The match after the start in the search direction, else the first one, wrapping around.
+class FindHits {
+public:
+    FindHits(FindOrder::Key start, bool forward) : start_(start), forward_(forward) {}
+    void offer(const FindOrder::Key& k) {
+        if (isBefore(start_, k) && (!best_ || isBefore(k, *best_))) best_ = k;
+        if (!wrap_ || isBefore(k, *wrap_)) wrap_ = k;
+    }
+    std::optional<FindOrder::Key> hit() const { return best_ ? best_ : wrap_; }
+
+private:
+    bool isBefore(const FindOrder::Key& a, const FindOrder::Key& b) const { return forward_ ? a < b : b < a; }
+    FindOrder::Key start_;
+    bool forward_;
+    std::optional<FindOrder::Key> best_, wrap_;
+};
+
+std::u16string findPattern(const Variant& what, long lookAt) {
     Variant w = what;
     if (auto r = what.as<excel::Range>()) w = r->Value();
     if (w.isObject() || w.isArray()) raiseError(com::errTypeMismatch);
     std::u16string pat = display::general(w);
+    if (!pat.empty() && lookAt == xlPart) pat = u"*" + pat + u"*";
+    return pat;
+}
+
+// Where the search starts: the After cell (which must lie in one of the areas), else the
+// first cell.
+FindOrder::Key findStart(const FindOrder& order, const std::vector<Rect>& areas, const WorksheetImpl& ws,
+                         const RangePtr& after) {
+    if (!after) return order.keyOf(0, areas.front().r1, areas.front().c1);
+    auto ar = rangeImpl(after);
+    if (&ar->ws() != &ws) raiseError(com::errAppDefined);
+    int64_t sr = ar->areas().front().r1, sc = ar->areas().front().c1;
+    for (size_t i = 0; i < areas.size(); ++i)
+        if (areas[i].contains(sr, sc)) return order.keyOf(i, sr, sc);
+    raiseError(com::errAppDefined, u"Unable to get the Find property of the Range class");
+}
+
+// The text Find looks at: the formula or the constant, or the value as shown.
+std::u16string findText(WorksheetImpl& ws, int64_t r, int64_t c, const store::Cell& cell, long lookIn) {
+    if (lookIn == xlFormulas) return cell.hasFormula() ? cell.extra->formula : display::general(cell.value);
+    return display::text(cell.hasFormula() ? ws.cellValue(r, c) : cell.value, cell.numberFormat());
+}
+
+}  // namespace
+
+RangePtr RangeImpl::Find(const Variant& what, const RangePtr& after, long lookIn, long lookAt, long searchOrder,
+                         long searchDirection, bool matchCase) {
+    in("Range.Find");
+    std::u16string pat = findPattern(what, lookAt);
     if (pat.empty()) return nullptr;
-    if (lookAt == xlPart) pat = u"*" + pat + u"*";
-    bool byRows = searchOrder != xlByColumns;
-    // position of a cell in the search order
-    using Key = std::tuple<size_t, int64_t, int64_t>;
-    auto keyOf = [&](size_t area, int64_t r, int64_t c) { return byRows ? Key{area, r, c} : Key{area, c, r}; };
-    Key start;
-    {
-        int64_t sr = areas_.front().r1, sc = areas_.front().c1;
-        size_t sa = 0;
-        if (after) {
-            auto ar = rangeImpl(after);
-            if (&ar->ws() != ws_.get()) raiseError(com::errAppDefined);
-            sr = ar->areas().front().r1;
-            sc = ar->areas().front().c1;
-            sa = areas_.size();
-            for (size_t i = 0; i < areas_.size(); ++i)
-                if (areas_[i].contains(sr, sc)) {
-                    sa = i;
-                    break;
-                }
-            if (sa == areas_.size()) raiseError(com::errAppDefined, u"Unable to get the Find property of the Range class");
-        }
-        start = keyOf(sa, sr, sc);
-    }
-    bool next = searchDirection != xlPrevious;
-    std::optional<Key> best, wrap;  // best: first after start; wrap: first overall
+    FindOrder order{searchOrder != xlByColumns};
+    FindHits hits(findStart(order, areas_, *ws_, after), searchDirection != xlPrevious);
     for (size_t i = 0; i < areas_.size(); ++i) {
         ws_->cells.forEach(areas_[i], [&](int64_t r, int64_t c, const store::Cell& cell) {
-            if (!cell.hasContent()) return true;
-            std::u16string text;
-            if (lookIn == xlFormulas) text = cell.hasFormula() ? cell.extra->formula : display::general(cell.value);
-            else text = display::text(cell.hasFormula() ? ws_->cellValue(r, c) : cell.value, cell.numberFormat());
-            if (!wildMatch(pat, text, matchCase)) return true;
-            Key k = keyOf(i, r, c);
-            if (next) {
-                if (k > start && (!best || k < *best)) best = k;
-                if (!wrap || k < *wrap) wrap = k;
-            } else {
-                if (k < start && (!best || k > *best)) best = k;
-                if (!wrap || k > *wrap) wrap = k;
-            }
+            if (cell.hasContent() && wildMatch(pat, findText(*ws_, r, c, cell, lookIn), matchCase))
+                hits.offer(order.keyOf(i, r, c));
             return true;
         });
     }
-    auto hit = best ? best : wrap;
+    auto hit = hits.hit();
     if (!hit) return nullptr;
-    auto [a, x, y] = *hit;
-    (void)a;
-    int64_t r = byRows ? x : y, c = byRows ? y : x;
+    auto [r, c] = order.cellOf(*hit);
     return make({Rect{r, c, r, c}});
 }
 
