@@ -36,6 +36,10 @@ const Tool* toolByMenuTag(std::u16string_view tag) {
     return firstTool([&](const Tool& t) { return t.menuTag == tag; });
 }
 
+const Tool* toolOfEntry(void (*call)(const std::u16string& action), std::u16string_view action) {
+    return firstTool([&](const Tool& t) { return t.entry.call == call && t.action == action; });
+}
+
 const Tool* toolForYes() {
     return firstTool([](const Tool& t) { return t.worker.run && keySet(t); });
 }

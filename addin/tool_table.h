@@ -4,7 +4,7 @@
 // includes the families, and installs them when the module loads; the shell and the dialogs
 // read them here and never include a family.
 //
-//     ribbon id / menu tag -> dispatch -> entry.call(action): lays out the page, leaves key
+//     ribbon id / menu tag -> dispatch -> entry.call(action): lays out the row's page, leaves key
 //     YES -> the row whose key its family's field holds -> worker.run(worker.argument)
 #include <span>
 #include <string>
@@ -17,6 +17,9 @@ namespace tv {
 
 // The page of frmMain a tool's entry lays out.
 enum class ToolPage { None, Statistics, EntryCount, Confirmation, NthCharacter };
+
+// What the entry writes into that page (dialogs/frm_main_pages.h); the families describe it.
+struct PageLayout;
 
 // The entry the dispatchers call, as the dispatch probe names it.
 struct ToolEntry {
@@ -47,6 +50,7 @@ struct Tool {
     std::u16string_view action;  // the action string the entry takes; "" for none
     ToolKey key;
     ToolPage page;
+    const PageLayout* layout;  // nullptr: the tool shows no page of frmMain
     ToolWorker worker;
     Snapshot snapshot;
     // What the page runs when the dialog lays it out, unless the dialog is being moved.
@@ -92,6 +96,8 @@ void showMessage(const std::u16string& message, bool modal, const std::u16string
 // The row of a ribbon id or a menu tag; nullptr when no tool has it.
 const Tool* toolByRibbonId(std::u16string_view id);
 const Tool* toolByMenuTag(std::u16string_view tag);
+// The row of an entry for one of its action strings; nullptr when the entry has none such.
+const Tool* toolOfEntry(void (*call)(const std::u16string& action), std::u16string_view action);
 // The row whose key its family's field now holds, among the rows that have a worker, or
 // among the rows of the given page; nullptr when none.
 const Tool* toolForYes();

@@ -5,19 +5,24 @@
 
 #include "addin/connect.h"
 #include "addin/state.h"
+#include "addin/tool_table.h"
 #include "counttools/count_tool_module.h"
 #include "dialogs/frm_alert.h"
-#include "dialogs/frm_main.h"
+#include "dialogs/frm_main_pages.h"
 #include "platform/com/error.h"
 #include "platform/forms/forms.h"
 
 namespace CountTool_Module {
 
+using namespace tv::page;
+
 namespace {
+
+using tv::PageWrite;
+using F = frmMain;
 
 constexpr double kCountPageHeight = 4725;  // twips: YES and NO lie below the visible area
 constexpr char16_t kCountHeader[] = u"Tallyvane - Count Tool";
-constexpr char16_t kPleaseWait[] = u"Please Wait.....!\r\n";
 
 // Non-empty cells of the active sheet's used range. A chart sheet has no cells to count, so
 // it counts as empty rather than failing.
@@ -29,7 +34,37 @@ double activeSheetCellCount(excel::Application& app) {
     return app.WorksheetFunction()->CountA(ws->UsedRange()->Cells());
 }
 
+const PageWrite kStatisticsClosing[] = {
+    dialogHeight(kCountPageHeight),
+    visible(&F::frmCountTools, true),
+    visible(&F::frmCountTool1to3, true),
+    caption(&F::lblMainHeader, kCountHeader),
+    caption(&F::lblStatus, u"Analayzing...Please Wait"),
+};
+const tv::FamilyPage kStatisticsPages{{}, kStatisticsClosing};
+
+const PageWrite kEntriesClosing[] = {
+    dialogHeight(kCountPageHeight),
+    visible(&F::frmCountTools, true),
+    caption(&F::lblMainHeader, kCountHeader),
+    visible(&F::frmCountTool4to5, true),
+};
+const tv::FamilyPage kEntriesPages{{}, kEntriesClosing};
+
 }  // namespace
+
+// The option's click counts nothing yet: the dialog is still being set up.
+const tv::PageLayout kActiveSheetPage{{value(&F::optActiveSheet, true)}};
+const tv::PageLayout kAllSheetsPage{{value(&F::optActiveWorkbook, true)}};
+const tv::PageLayout kSelectedCellsPage{{value(&F::optSelectedCells, true)}};
+const tv::PageLayout kDuplicatesPage{{
+    value(&F::optCountDuplicate, true),
+    caption(&F::lblCT4to5Header, u"Please Wait.....!\r\nCounting Duplicate Entries"),
+}};
+const tv::PageLayout kUniquesPage{{
+    value(&F::optCountUnique, true),
+    caption(&F::lblCT4to5Header, u"Please Wait.....!\r\nCounting Unique Entries"),
+}};
 
 void callCountTool(const std::u16string& action) {
     auto app = xlAppOrRaise();
@@ -41,24 +76,8 @@ void callCountTool(const std::u16string& action) {
 }
 
 void showCountTool(const std::u16string& action) {
-    // Each statement is skipped when it fails, so the dialog is shown whatever happens here.
-    frmMain::EntryGuard entry;
-    auto frm = frmMain::get();
-    auto& st = tv::state();
-    com::tryStep([&] {
-        // The option's click counts nothing yet: the dialog is still being set up.
-        if (action == u"countActiveSheet") frm->optActiveSheet->setValue(true);
-        else if (action == u"countAllSheet") frm->optActiveWorkbook->setValue(true);
-        else if (action == u"countSelectedCells") frm->optSelectedCells->setValue(true);
-    });
-    com::tryStep([&] { frm->setHeight(kCountPageHeight); });
-    com::tryStep([&] { frm->frmCountTools->setVisible(true); });
-    com::tryStep([&] { frm->frmCountTool1to3->setVisible(true); });
-    com::tryStep([&] { frm->lblMainHeader->setCaption(kCountHeader); });
-    com::tryStep([&] { frm->lblStatus->setCaption(u"Analayzing...Please Wait"); });
-    st.countToolAction = u"CountTool1to3";
-    frm.reset();
-    com::tryStep([&] { entry.show(); });
+    // The dialog is shown whatever fails while it is laid out.
+    com::tryStep([&] { tv::showPage(kStatisticsPages, tv::toolOfEntry(callCountTool, action)); });
     forms::DoEvents();
 }
 
@@ -74,24 +93,7 @@ void callCountEntries(const std::u16string& action) {
         showAlert(kSelectionEmpty, true);
         return;
     }
-    frmMain::EntryGuard entry;
-    auto frm = frmMain::get();
-    auto& st = tv::state();
-    if (action == u"countUniques") {
-        frm->optCountUnique->setValue(true);
-        frm->lblCT4to5Header->setCaption(std::u16string(kPleaseWait) + u"Counting Unique Entries");
-        st.countToolAction = u"CountTool5";
-    } else if (action == u"countDuplicates") {
-        frm->optCountDuplicate->setValue(true);
-        frm->lblCT4to5Header->setCaption(std::u16string(kPleaseWait) + u"Counting Duplicate Entries");
-        st.countToolAction = u"CountTool4";
-    }
-    frm->setHeight(kCountPageHeight);
-    frm->frmCountTools->setVisible(true);
-    frm->lblMainHeader->setCaption(kCountHeader);
-    frm->frmCountTool4to5->setVisible(true);
-    frm.reset();
-    entry.show();
+    tv::showPage(kEntriesPages, tv::toolOfEntry(callCountEntries, action));
 }
 
 }  // namespace CountTool_Module

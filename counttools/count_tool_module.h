@@ -3,6 +3,7 @@
 // and the duplicate/unique/distinct count that the tool dialog's count pages run.
 #include <string>
 
+#include "addin/tool_table.h"
 #include "dialogs/tool_run.h"
 
 namespace CountTool_Module {
@@ -13,6 +14,8 @@ void callCountTool(const std::u16string& action);
 void showCountTool(const std::u16string& action);
 // "countUniques", "countDuplicates".
 void callCountEntries(const std::u16string& action);
+// Their pages, one for each action string (the tool table names them).
+extern const tv::PageLayout kActiveSheetPage, kAllSheetsPage, kSelectedCellsPage, kDuplicatesPage, kUniquesPage;
 
 // ---- statistics (results in tv::state(): wordTotal ... hiddenSheetCount)
 void countStatsActiveSheet();

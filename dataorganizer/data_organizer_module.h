@@ -12,12 +12,18 @@
 #include <cstdint>
 #include <string>
 
+#include "addin/tool_table.h"
 #include "dialogs/tool_run.h"
 #include "platform/excel/excel.h"
 
 namespace DataOrganizer_Module {
 
 void callDataOrganizer(const std::u16string& action);
+
+// ---- the pages it lays out, one for each action string (the tool table names them)
+extern const tv::PageLayout kRemoveRowsPage, kRemoveColsPage, kRemoveSheetsPage, kRemoveObjectsPage;
+extern const tv::PageLayout kUpperCasePage, kLowerCasePage, kProperCasePage, kSentenceCasePage;
+extern const tv::PageLayout kColorNthRowPage, kColorDuplicatesPage, kColorUniquesPage, kTransposePage;
 
 // ---- what YES calls
 void removeEmptyRows();                   // "DataOrganizer1"

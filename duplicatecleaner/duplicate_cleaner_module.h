@@ -7,11 +7,15 @@
 // entries once and keep the counts up to date as they remove entries.
 #include <string>
 
+#include "addin/tool_table.h"
+
 namespace DuplicateCleaner_Module {
 
 // Lays out frmMain's confirmation page for "removeDuplicatesKeepFirst", "removeDuplicatesAll",
 // "removeFrom2ndList" or "removeUniquesAll", stores the tool key and shows the dialog.
 void callDuplicateCleaner(const std::u16string& action);
+// Its pages, one for each action string in that order (the tool table names them).
+extern const tv::PageLayout kKeepFirstPage, kAllDuplicatesPage, kSecondListPage, kUniquesPage;
 void removeDuplicateEntries(bool removeAll);  // "DuplicateCleaner1" / "DuplicateCleaner2"
 void removeEntriesOf2ndColumn();              // "DuplicateCleaner3"
 void removeUniqueEntries();                   // "DuplicateCleaner5"

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Presses, ToolTableTest, ::testing::ValuesIn(kPresses), 
     return com::toUtf8(p.param.ribbonId);
 });
 
-TEST(ToolTable, IdsTagsAndKeysEachPickOneRow) {
+TEST(ToolTable, IdsTagsKeysAndActionsEachPickOneRow) {
     const auto tools = tv::addinParts().tools;
     ASSERT_FALSE(tools.empty());
     std::set<std::u16string_view> ids, tags, workerKeys;
@@ -95,6 +95,10 @@ TEST(ToolTable, IdsTagsAndKeysEachPickOneRow) {
         EXPECT_TRUE(t.entry.call) << row;
         EXPECT_EQ(tv::toolByRibbonId(t.ribbonId), &t) << row;
         EXPECT_EQ(tv::toolByMenuTag(t.menuTag), &t) << row;
+        // An entry finds its page by its action: a row it cannot find, or one without a
+        // layout, would open the page with its design texts.
+        EXPECT_EQ(tv::toolOfEntry(t.entry.call, t.action), &t) << row;
+        EXPECT_EQ(t.layout != nullptr, t.page != tv::ToolPage::None) << row;
         if (t.worker.run) {
             // YES finds a worker by its key alone: two rows with one key would run the first.
             ASSERT_TRUE(t.key.field) << row;

@@ -1,5 +1,5 @@
-// Text cleaner: the entry that lays out frmMain for the fourteen tools, the run frame that
-// YES starts, and the per-cell workers.
+// Text cleaner: the run frame that YES starts, and the per-cell workers (the entry and its
+// pages are in text_cleaner_entry.cpp).
 #include "textcleaner/text_cleaner_module.h"
 
 #include <algorithm>
@@ -26,112 +26,7 @@ const char16_t* const kBadNumberOfChars =
 
 namespace {
 
-constexpr char16_t kCRLF[] = u"\r\n";
-
-// ------------------------------------------------------------------ entry tables
-
-struct ConfirmationTool {
-    const char16_t* action;
-    const char16_t* key;
-    std::u16string example;
-    const char16_t* help;
-    const char16_t* question;
-};
-
-const ConfirmationTool* findConfirmationTool(const std::u16string& action) {
-    static const ConfirmationTool tools[] = {
-        {u"removeNumbers", u"TC1to8_RNUM", std::u16string(u"Example : ") + kCRLF + u"'ZUBver5@39' >>>> 'ZUBver@'",
-         u"Press Yes Button to Remove Numeric from Selected Cells",
-         u"Do you want to Remove Numbers from Selected Cells ?"},
-        {u"removeAlphabets", u"TC1to8_RALP", std::u16string(u"Example : ") + kCRLF + u"'ZUBver5@39' >>>> '5@39'",
-         u"Press Yes Button to Remove Alphabet from Selected Cells",
-         u"Do you want to Remove Alphabet from Selected Cells ?"},
-        {u"removeUD", u"TC1to8_RUSD", u"Enter Characters Below to Remove from Selected Cells:",
-         u"Press Yes Button to Remove User Defined Chars from Selected Cells",
-         u"Do you want to Remove User Defined Characters ?"},
-        {u"removeAllCaps", u"TC1to8_RCAP",
-         std::u16string(u"Example : 'ZUBver5@39' >>> 'ver5@39'") + kCRLF + u"Enter Characters Below :",
-         u"Press Yes Button to Remove All Caps Characters from Selected Cells",
-         u"Do you want to Remove All Caps Characters ?"},
-        {u"removeLowerCase", u"TC1to8_RLOC", u"Example : 'ZUBver5@39' >>> 'ZUB5@39'",
-         u"Press Yes Button to Remove Lower Case Characters", u"Do you want to Remove Lower Case Characters ?"},
-        {u"removeAllSpaces", u"TC1to8_RALS", u"Example : '(  ZUB ver  5  @ 39   )' >>> '(ZUBver5@39)'",
-         u"Press Yes Button to Remove All Spaces from Selected Cells",
-         u"Do you want to Remove All Spaces from Selected Cells ?"},
-        {u"removeLTSpaces", u"TC1to8_RLTS",
-         u"Example : '(  ZUB ver  5  @  39   )' >>> '(ZUB ver  5  @  39)'",
-         u"Press Yes Button to Remove Leading Trailing Spaces", u"Do you want to Remove Leading and Trailing Spaces ?"},
-        {u"removeExtraSpaces", u"TC1to8_RAES", u"Example : '(  ZUB ver  5  @  39   )' >>> '(ZUB ver 5 @ 39)'",
-         u"Press Yes Button to Remove All Extra Spaces", u"Do you want to Remove All Extra Spaces ?"},
-    };
-    for (const auto& t : tools)
-        if (action == t.action) return &t;
-    return nullptr;
-}
-
-struct NthCharacterTool {
-    const char16_t* action;
-    const char16_t* key;
-    const char16_t* prompt;
-    std::function<void(frmMain&)> writes;  // in the order the page is set up
-};
-
-const NthCharacterTool* findNthCharacterTool(const std::u16string& action) {
-    static const NthCharacterTool tools[] = {
-        {u"remAllCharsBeforeXChars", u"TC9to14_RALC", u"Do you want to Remove/Replace all text before nth Character(s)",
-         [](frmMain& f) {
-             f.optLeading->setValue(true);
-             f.chkAllChars->setValue(true);
-         }},
-        {u"remAllCharsAfterXChars", u"TC9to14_RATC", u"Do you want to Remove/Replace all text after nth Character(s)",
-         [](frmMain& f) {
-             f.optTrailing->setValue(true);
-             f.chkAllChars->setValue(true);
-         }},
-        {u"remXCharsBeforeXChars", u"TC9to14_RXLC",
-         u"Do you want to Remove/Replace X nos. of Character(s) before nth Character(s)",
-         [](frmMain& f) {
-             f.optLeading->setValue(true);
-             f.chkAllChars->setValue(false);
-         }},
-        {u"remXCharsAfterXChars", u"TC9to14_RXTC",
-         u"Do you want to Remove/Replace X nos. of Character(s) after nth Character(s)",
-         [](frmMain& f) {
-             f.optTrailing->setValue(true);
-             f.chkAllChars->setValue(false);
-         }},
-        {u"remBeforeXChars", u"TC9to14_RLXC", u"Do you want to Remove/Replace X nos. of Leading Character(s)",
-         [](frmMain& f) {
-             f.optLeading->setValue(true);
-             f.chkAllChars->setEnabled(false);
-             f.txtNoOfChars->setEnabled(true);
-             f.txtStartPos->setEnabled(false);
-             f.Label53->setEnabled(true);
-             f.txtNthChars->setEnabled(false);
-         }},
-        {u"remAfterXChars", u"TC9to14_RTXC", u"Do you want to Remove/Replace X nos. of Trailing Character(s)",
-         [](frmMain& f) {
-             f.optTrailing->setValue(true);
-             f.txtNthChars->setEnabled(false);
-             f.chkAllChars->setEnabled(false);
-             f.txtNoOfChars->setEnabled(true);
-             f.txtStartPos->setEnabled(false);
-             f.Label53->setEnabled(true);
-         }},
-    };
-    for (const auto& t : tools)
-        if (action == t.action) return &t;
-    return nullptr;
-}
-
 std::shared_ptr<excel::Application> app() { return xlAppOrRaise(); }
-
-// The selection as a range of cells; 438 when it is something else (a shape, a chart).
-excel::RangePtr selectionRange() {
-    auto r = std::dynamic_pointer_cast<excel::Range>(app()->Selection());
-    if (!r) com::raiseError(com::errNotSupported);
-    return r;
-}
 
 std::u16string decimal(int64_t n) { return com::fromUtf8(std::to_string(n)); }
 
@@ -459,46 +354,6 @@ void runFrame(Family family, const std::u16string& code) {
 }  // namespace
 
 // ------------------------------------------------------------------ entry
-
-void callTextCleaner(const std::u16string& action) {
-    const ConfirmationTool* confirm = findConfirmationTool(action);
-    const NthCharacterTool* nth = confirm ? nullptr : findNthCharacterTool(action);
-    if (!confirm && !nth) return;
-
-    frmMain::EntryGuard entry;
-    auto frm = frmMain::get();
-    auto& st = tv::state();
-    if (confirm) {
-        frm->frmDataOrganizer->setHeight(124.5);
-        frm->cmdNo->setTop(167.5);
-        frm->cmdYes->setTop(167.5);
-        frm->setHeight(3840);
-        frm->lblCaseEx->setVisible(true);
-        if (action == u"removeUD") {
-            frm->txtUserDefinedChars->setVisible(true);
-            frm->CheckBox5->setVisible(true);
-        }
-        frm->lblCaseEx->setCaption(confirm->example);
-        frm->lblDO1to4Help->setCaption(confirm->help);
-        frm->frmDOOptions->setVisible(false);
-        frm->chkChartObject->setVisible(false);
-        frm->chkRemoveAS->setVisible(false);
-        frm->chkCleanWhiteSpaces->setVisible(false);
-        // Not a range of cells selected: the failure goes to the dispatcher, no dialog shown.
-        frm->lblDOSelCells->setCaption(decimal(com::must(selectionRange()->Cells())->Count()));
-        frm->lblDOHeader1to4->setCaption(confirm->question);
-        st.textCleanerAction = confirm->key;
-    } else {
-        nth->writes(*frm);
-        frm->lblTextCleanerHD->setCaption(nth->prompt);
-        frm->frmTextCleaner->setVisible(true);
-        st.textCleanerAction = nth->key;
-    }
-    frm->frmDataOrganizer->setVisible(true);
-    frm->lblMainHeader->setCaption(u"Tallyvane - Tallyvane");
-    frm->frmDO1to4->setVisible(true);
-    entry.show();
-}
 
 // ------------------------------------------------------------------ run frames
 

@@ -15,12 +15,17 @@
 #include <cstdint>
 #include <string>
 
+#include "addin/tool_table.h"
 #include "dialogs/tool_run.h"
 #include "platform/excel/excel.h"
 
 namespace TextCleaner_Module {
 
 void callTextCleaner(const std::u16string& action);
+// Its pages, one for each action string (the tool table names them).
+extern const tv::PageLayout kNumbersPage, kAlphabetsPage, kUserDefinedPage, kAllCapsPage, kLowerCasePage,
+    kAllSpacesPage, kLTSpacesPage, kExtraSpacesPage;
+extern const tv::PageLayout kAllBeforePage, kAllAfterPage, kXBeforePage, kXAfterPage, kLeadingXPage, kTrailingXPage;
 void cleanSelectedCells(const std::u16string& code);  // tool keys "TC1to8_...."
 void cutAroundNthChars(const std::u16string& code);   // tool keys "TC9to14_...."
 
