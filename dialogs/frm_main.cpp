@@ -551,9 +551,3 @@ void frmMain::EntryGuard::show() {
     dismiss();
     frmMain::get()->Show(forms::vbModal);
 }
-
-void frmMain::runEntry(const std::function<void()>& layOut) {
-    EntryGuard guard;
-    layOut();
-    guard.show();
-}

@@ -9,16 +9,10 @@
 //       auto frm = frmMain::get();
 //       frm->lblDOHeader1to4->setCaption(u"...");
 //       frm->setHeight(3840);                 // the dialog's height is in twips
-// - An entry lays out its page and shows the dialog through an EntryGuard (or runEntry), so
-//   that an entry failing half-way through its layout unloads frmMain and the next command
-//   starts from the design again, not from a half-written page:
-//       void callDataOrganizer(const std::u16string& action) {
-//           frmMain::EntryGuard entry;          // unloads frmMain unless show() is reached
-//           auto frm = frmMain::get();
-//           ...                                 // the page's writes; may throw
-//           entry.show();                       // modal; returns when the dialog is closed
-//       }
-//   or: frmMain::runEntry([&] { ...the page's writes... });
+// - An entry lays out its page and shows the dialog with tv::showPage (frm_main_pages.h),
+//   from its page's data; a failure before the dialog is shown unloads frmMain there (its
+//   EntryGuard), so the next command starts from the design again, not from a half-written
+//   page.
 // - Workers run inside cmdYes_Click with YES, NO and X disabled. They unload the dialog
 //   before reporting (frmMain::unload(); then the alert). After unloading they must not touch
 //   frmMain again (frmMain::get() would throw forms::FormUnloaded while YES still runs); use
@@ -246,10 +240,6 @@ public:
     private:
         bool armed_ = true;
     };
-    // Runs layOut (the page's writes); on failure unloads frmMain and passes the failure on,
-    // else shows the dialog modally.
-    static void runEntry(const std::function<void()>& layOut);
-
     // ------------------------------------------------------------ test seam
     // When set, YES calls it in place of each worker that its dispatch selects, with the
     // worker's name ("DataOrganizer_Module.changeCase") and its argument ("SC", "True", "").

@@ -15,9 +15,9 @@
 // - A write the toolkit refuses (a com::Error from the write or from a handler it raises) is
 //   skipped; the rest of the page is still laid out and the dialog is shown. The dialog stays
 //   usable: a refused caption keeps its design text, and NO and X always close it.
-// - A page's reads are the family's code: what its Part lets it skip it skips itself; a read
-//   that raises ends the entry before anything is shown, unloads the half-laid-out dialog (the
-//   next command starts from the design) and passes the failure to the entry's caller.
+// - A page's reads are the family's code: a read the page can do without, it skips itself; a
+//   read that raises ends the entry before anything is shown, unloads the half-laid-out dialog
+//   (the next command starts from the design) and passes the failure to the entry's caller.
 // - Nothing here changes the workbook.
 #include <concepts>
 #include <span>

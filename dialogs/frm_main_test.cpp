@@ -8,6 +8,7 @@
 #include "addin/state.h"
 #include "addin/undo_redo.h"
 #include "dialogs/frm_alert.h"
+#include "dialogs/frm_main_pages.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
 #include "platform/excel/engine.h"
@@ -432,14 +433,17 @@ TEST_F(FrmMainTest, RefusedSnapshotRunsNoWorkerAndKeepsTheDialogClosable) {
 // ---------------------------------------------------------------- entries
 
 TEST_F(FrmMainTest, EntryThatFailsBeforeShowingUnloadsTheDialog) {
-    EXPECT_THROW(frmMain::runEntry([] {
-                     auto frm = frmMain::get();
-                     frm->frmDataOrganizer->setVisible(true);
-                     frm->lblDOHeader1to4->setCaption(u"half written");
-                     com::raiseError(com::errAppDefined);
-                 }),
-                 com::Error);
+    using namespace tv::page;
+    const tv::PageLayout halfWritten{
+        {visible(&frmMain::frmDataOrganizer, true), caption(&frmMain::lblDOHeader1to4, u"half written")},
+        [](const frmMain&) -> tv::PageWrites { com::raiseError(com::errAppDefined); },
+    };
+    tv::Tool tool{};
+    tool.layout = &halfWritten;
+    tool.key = {&tv::AddinState::dataOrganizerAction, u"DataOrganizer1"};
+    EXPECT_THROW(tv::showPage({}, &tool), com::Error);
     EXPECT_FALSE(frmMain::loaded());
+    EXPECT_EQ(tv::state().dataOrganizerAction, u"") << "a key left for a page never shown";
     EXPECT_EQ(frmMain::get()->lblDOHeader1to4->Caption(), u"Do you want to Remove all Empty Rows in Selection ?");
     frmMain::unload();
 
