@@ -36,14 +36,13 @@ class PageWrite {
 public:
     enum class Property { Caption, Visible, Enabled, Value, Text, Top, Width, Height, DialogHeight };
 
-    Property property() const { return property_; }
-    // The control written; nullptr for the dialog's own height.
-    forms::Control* control(frmMain& f) const;
     // Makes the write; raises what the toolkit (or a handler it runs) raises.
     void applyTo(frmMain& f) const;
 
 private:
     friend struct PageWriteMaker;
+    // The control written; nullptr for the dialog's own height.
+    forms::Control* control(frmMain& f) const;
     using Target = std::variant<std::monostate, forms::Label* frmMain::*, forms::Frame* frmMain::*,
                                 forms::CommandButton* frmMain::*, forms::CheckBox* frmMain::*,
                                 forms::OptionButton* frmMain::*, forms::TextBox* frmMain::*>;
