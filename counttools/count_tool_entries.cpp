@@ -4,7 +4,6 @@
 #include <string>
 
 #include "addin/connect.h"
-#include "addin/state.h"
 #include "addin/tool_table.h"
 #include "counttools/count_tool_module.h"
 #include "dialogs/frm_alert.h"

@@ -3,7 +3,6 @@
 // in the workbook.
 #include <string>
 
-#include "addin/state.h"
 #include "addin/tool_table.h"
 #include "dataorganizer/data_organizer_module.h"
 #include "dataorganizer/organizer_common.h"
