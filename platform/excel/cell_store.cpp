@@ -580,6 +580,28 @@ void walkMerged(std::vector<Cursor<Back>>& cur, const Rect& rc, Fn& fn) {
     }
 }
 
+// Rows r1..r2 go and the rows below move up by lift, when the rows lie inside one block
+// after its first cell and before the next block (deleting rows one by one): no block is
+// cut or made. Returns the cells removed, or -1 when the rows are not of that kind.
+int64_t liftInsideBlock(detail::Tree& tree, int64_t r1, int64_t r2, int64_t lift) {
+    auto [b, base] = blockAtOrBefore(tree.root, r1);
+    if (!b || base == r1) return -1;
+    Node* next = b->next;
+    if (next && base + next->gap <= r2) return -1;
+    size_t i = lowerIndex(b, r1 - base), j = lowerIndex(b, r2 + 1 - base);
+    for (size_t k = i; k < j; ++k) tree.pool.release(b->slots[k]);
+    b->offs.erase(b->offs.begin() + static_cast<std::ptrdiff_t>(i), b->offs.begin() + static_cast<std::ptrdiff_t>(j));
+    b->slots.erase(b->slots.begin() + static_cast<std::ptrdiff_t>(i), b->slots.begin() + static_cast<std::ptrdiff_t>(j));
+    for (size_t k = i; k < b->size(); ++k) b->offs[k] = static_cast<uint32_t>(b->offs[k] - lift);
+    if (next) {
+        next->gap -= lift;
+        auto [upTo, below] = splitTree(tree.root, base + 1);
+        below->d -= lift;
+        tree.root = joinTree(upTo, below);
+    }
+    return static_cast<int64_t>(j - i);
+}
+
 // Moves the cells of a tree from one column's pool to another's.
 void relocate(Node* t, detail::Pool& from, detail::Pool& to) {
     for (Node* n = edge(t, false).first; n; n = n->next)
@@ -825,9 +847,12 @@ void CellStore::shiftUp(const Rect& band) {
     auto it = columns_.lower_bound(cols_.idOf(band.c1));
     int64_t hiId = cols_.idOf(band.c2);
     while (it != columns_.end() && it->first <= hiId) {
-        int64_t n = 0;
-        Node* m = cut(it->second, band.r1, band.r2, band.rows());
-        destroy(m, &it->second.own().pool, n);
+        int64_t n = liftInsideBlock(it->second.own(), band.r1, band.r2, band.rows());
+        if (n < 0) {
+            n = 0;
+            Node* m = cut(it->second, band.r1, band.r2, band.rows());
+            destroy(m, &it->second.own().pool, n);
+        }
         count_ -= n;
         it = it->second.root() ? std::next(it) : columns_.erase(it);
     }
