@@ -228,6 +228,70 @@ TEST(ExcelCellStore, ShiftUpInATallColumnBesideAnother) {
     EXPECT_EQ(s.find(n - n / 10 + 1, 1), nullptr);
 }
 
+// Rows to fill one column with, in the order written.
+std::vector<int64_t> ascendingRows(int64_t n) {
+    std::vector<int64_t> v;
+    for (int64_t i = 1; i <= n; ++i) v.push_back(i);
+    return v;
+}
+std::vector<int64_t> descendingRows(int64_t n) {
+    std::vector<int64_t> v;
+    for (int64_t i = n; i >= 1; --i) v.push_back(3 * i);
+    return v;
+}
+// every other row first, then the rows between: each fills the middle of full blocks
+std::vector<int64_t> interleavedRows(int64_t n) {
+    std::vector<int64_t> v;
+    for (int64_t i = 1; i <= n; i += 2) v.push_back(i);
+    for (int64_t i = 2; i <= n; i += 2) v.push_back(i);
+    return v;
+}
+std::vector<int64_t> shuffledRows(int64_t n) {
+    std::vector<int64_t> v;
+    for (int64_t i = 1; i <= n; ++i) v.push_back(i * 7);
+    std::shuffle(v.begin(), v.end(), std::mt19937(5));
+    return v;
+}
+// the sheet's last rows, so that the last block ends on the last row
+std::vector<int64_t> lastRows(int64_t n) {
+    std::vector<int64_t> v;
+    for (int64_t i = 0; i < n; ++i) v.push_back(kRows - 2 * i);
+    return v;
+}
+
+std::vector<int64_t> rowsWalked(const CellStore& s, const Rect& rc, bool reverse) {
+    std::vector<int64_t> rows;
+    auto take = [&](int64_t r, int64_t, const Cell&) {
+        rows.push_back(r);
+        return true;
+    };
+    if (reverse) s.forEachReverse(rc, take);
+    else s.forEach(rc, take);
+    return rows;
+}
+
+// Column 2 holds exactly the cells handed out, each with its row as value, at the address
+// it was handed out at.
+void expectColumnAsHandedOut(const CellStore& s, const std::map<int64_t, const Cell*>& handedOut) {
+    std::vector<int64_t> want;
+    for (auto& [r, cell] : handedOut) {
+        want.push_back(r);
+        EXPECT_EQ(s.find(r, 2), cell) << "row " << r << " moved";
+        EXPECT_EQ(cell->value.asDouble(), static_cast<double>(r));
+        EXPECT_EQ(s.find(r + 1, 2) != nullptr, handedOut.count(r + 1) == 1);
+    }
+    EXPECT_EQ(rowsWalked(s, Rect{1, 1, kRows, 3}, false), want);
+    std::reverse(want.begin(), want.end());
+    EXPECT_EQ(rowsWalked(s, Rect{1, 2, kRows, 2}, true), want);
+    auto b = s.bounds();
+    ASSERT_TRUE(b);
+    EXPECT_EQ(*b, (Rect{handedOut.begin()->first, 2, handedOut.rbegin()->first, 2}));
+    // a walk starting on a stored cell inside the column
+    auto mid = std::next(handedOut.begin(), static_cast<std::ptrdiff_t>(handedOut.size() / 2));
+    EXPECT_EQ(rowsWalked(s, Rect{mid->first, 2, kRows, 2}, false).size(),
+              static_cast<size_t>(std::distance(mid, handedOut.end())));
+}
+
 // Cells are kept in blocks of consecutive stored rows: whatever order they are written in,
 // and across the blocks' edges, each reads back in place, walks run in row order both
 // ways, and a cell handed out keeps its address while the rest are added.
@@ -237,39 +301,10 @@ TEST(ExcelCellStore, FillOrdersAcrossBlockEdges) {
         int64_t n;
         std::vector<int64_t> (*rows)(int64_t n);
     };
-    auto ascending = [](int64_t n) {
-        std::vector<int64_t> v;
-        for (int64_t i = 1; i <= n; ++i) v.push_back(i);
-        return v;
-    };
-    auto descending = [](int64_t n) {
-        std::vector<int64_t> v;
-        for (int64_t i = n; i >= 1; --i) v.push_back(3 * i);
-        return v;
-    };
-    // every other row first, then the rows between: each fills the middle of full blocks
-    auto interleaved = [](int64_t n) {
-        std::vector<int64_t> v;
-        for (int64_t i = 1; i <= n; i += 2) v.push_back(i);
-        for (int64_t i = 2; i <= n; i += 2) v.push_back(i);
-        return v;
-    };
-    auto shuffled = [](int64_t n) {
-        std::vector<int64_t> v;
-        for (int64_t i = 1; i <= n; ++i) v.push_back(i * 7);
-        std::shuffle(v.begin(), v.end(), std::mt19937(5));
-        return v;
-    };
-    // the sheet's last rows, so that the last block ends on the last row
-    auto lastRows = [](int64_t n) {
-        std::vector<int64_t> v;
-        for (int64_t i = 0; i < n; ++i) v.push_back(kRows - 2 * i);
-        return v;
-    };
-    const Case cases[] = {{"ascending 63", 63, ascending},     {"ascending 64", 64, ascending},
-                          {"ascending 65", 65, ascending},     {"ascending 129", 129, ascending},
-                          {"descending 130", 130, descending}, {"interleaved 64", 64, interleaved},
-                          {"interleaved 257", 257, interleaved}, {"shuffled 1000", 1000, shuffled},
+    const Case cases[] = {{"ascending 63", 63, ascendingRows},       {"ascending 64", 64, ascendingRows},
+                          {"ascending 65", 65, ascendingRows},       {"ascending 129", 129, ascendingRows},
+                          {"descending 130", 130, descendingRows},   {"interleaved 64", 64, interleavedRows},
+                          {"interleaved 257", 257, interleavedRows}, {"shuffled 1000", 1000, shuffledRows},
                           {"last rows 200", 200, lastRows}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -281,39 +316,7 @@ TEST(ExcelCellStore, FillOrdersAcrossBlockEdges) {
             handedOut[r] = &cell;
         }
         ASSERT_EQ(s.size(), tc.n);
-        std::vector<int64_t> forward, backward;
-        s.forEach(Rect{1, 1, kRows, 3}, [&](int64_t r, int64_t c, const Cell& cell) {
-            EXPECT_EQ(c, 2);
-            EXPECT_EQ(cell.value.asDouble(), static_cast<double>(r));
-            EXPECT_EQ(&cell, handedOut[r]) << "row " << r << " moved";
-            forward.push_back(r);
-            return true;
-        });
-        s.forEachReverse(Rect{1, 2, kRows, 2}, [&](int64_t r, int64_t, const Cell&) {
-            backward.push_back(r);
-            return true;
-        });
-        std::vector<int64_t> want;
-        for (auto& [r, cell] : handedOut) want.push_back(r);
-        EXPECT_EQ(forward, want);
-        std::reverse(want.begin(), want.end());
-        EXPECT_EQ(backward, want);
-        for (auto& [r, cell] : handedOut) {
-            EXPECT_EQ(s.find(r, 2), cell);
-            EXPECT_EQ(s.find(r + 1, 2) != nullptr, handedOut.count(r + 1) == 1);
-        }
-        auto b = s.bounds();
-        ASSERT_TRUE(b);
-        EXPECT_EQ(b->r1, handedOut.begin()->first);
-        EXPECT_EQ(b->r2, handedOut.rbegin()->first);
-        // a walk starting inside the rows, between stored cells and on them
-        int64_t mid = std::next(handedOut.begin(), static_cast<std::ptrdiff_t>(handedOut.size() / 2))->first;
-        std::vector<int64_t> fromMid;
-        s.forEach(Rect{mid, 2, kRows, 2}, [&](int64_t r, int64_t, const Cell&) {
-            fromMid.push_back(r);
-            return true;
-        });
-        EXPECT_EQ(fromMid.size(), static_cast<size_t>(std::distance(handedOut.find(mid), handedOut.end())));
+        expectColumnAsHandedOut(s, handedOut);
     }
 }
 
