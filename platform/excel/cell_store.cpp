@@ -228,11 +228,31 @@ std::pair<Node*, int64_t> blockAtOrBefore(Node* t, int64_t row) {
     return {best, bestBase};
 }
 
-Cell* cellAt(const detail::Pool* pool, Node* t, int64_t row) {
-    auto [b, base] = blockAtOrBefore(t, row);
+// blockAtOrBefore, trying the tree's hint and the block after it first: lookups row after
+// row in a column cost O(1) each instead of a descent from the root.
+std::pair<Node*, int64_t> blockNear(const detail::Tree& tree, int64_t row) {
+    Node* h = tree.hint;
+    int64_t base = tree.hintBase;
+    for (int step = 0; h && base <= row && step < 2; ++step) {
+        Node* next = h->next;
+        int64_t nextBase = next ? base + next->gap : 0;
+        if (!next || row < nextBase) {
+            tree.hint = h, tree.hintBase = base;
+            return {h, base};
+        }
+        h = next, base = nextBase;
+    }
+    auto found = blockAtOrBefore(tree.root, row);
+    tree.hint = found.first, tree.hintBase = found.second;
+    return found;
+}
+
+Cell* cellAt(const detail::Tree* tree, int64_t row) {
+    if (!tree) return nullptr;
+    auto [b, base] = blockNear(*tree, row);
     if (!b || row - base > b->lastOffset()) return nullptr;
     size_t i = lowerIndex(b, row - base);
-    return b->offs[i] == row - base ? &pool->at(b->slots[i]) : nullptr;
+    return b->offs[i] == row - base ? &tree->pool.at(b->slots[i]) : nullptr;
 }
 
 // Moves a block's base row, leaving every other block and every cell where they are; the
@@ -672,14 +692,13 @@ Tree& Column::own() {
 const Cell* CellStore::find(int64_t r, int64_t c) const {
     auto it = columns_.find(cols_.idOf(c));
     if (it == columns_.end()) return nullptr;
-    return cellAt(it->second.pool(), it->second.root(), r);
+    return cellAt(it->second.tree(), r);
 }
 
 Cell* CellStore::findToChange(int64_t r, int64_t c) {
     auto it = columns_.find(cols_.idOf(c));
     if (it == columns_.end()) return nullptr;
-    auto& tree = it->second.own();
-    return cellAt(&tree.pool, tree.root, r);
+    return cellAt(&it->second.own(), r);
 }
 
 Cell& CellStore::ensure(int64_t r, int64_t c) {
@@ -689,7 +708,7 @@ Cell& CellStore::ensure(int64_t r, int64_t c) {
                     ? columns_.emplace_hint(columns_.end(), cid, detail::Column())->second
                     : columns_[cid];
     auto& tree = col.own();
-    auto [b, base] = blockAtOrBefore(tree.root, r);
+    auto [b, base] = blockNear(tree, r);
     size_t i = b ? lowerIndex(b, r - base) : 0;
     if (b && i < b->size() && b->offs[i] == r - base) return tree.pool.at(b->slots[i]);
     ++count_;
@@ -701,9 +720,10 @@ Cell& CellStore::ensure(int64_t r, int64_t c) {
 Cell& CellStore::insert(detail::Tree& tree, detail::Node* b, int64_t base, size_t i, int64_t r) {
     Node*& root = tree.root;
     auto& pool = tree.pool;
+    if (b && b->size() < kBlock) return place(pool, b, i, r - base);
+    tree.hint = nullptr;  // the blocks change
     Node* after = b ? b->next : edge(root, false).first;
     int64_t afterBase = !after ? 0 : b ? base + after->gap : edge(root, false).second;
-    if (b && b->size() < kBlock) return place(pool, b, i, r - base);
     if (b && i < b->size()) {
         // inside a full block: its upper half becomes a block of its own
         size_t half = kBlock / 2;
@@ -731,7 +751,7 @@ Cell& CellStore::insert(detail::Tree& tree, detail::Node* b, int64_t base, size_
 void CellStore::erase(int64_t r, int64_t c) {
     auto it = columns_.find(cols_.idOf(c));
     if (it == columns_.end()) return;
-    auto& tree = it->second.own();
+    auto& tree = it->second.reshape();
     Node*& root = tree.root;
     auto [b, base] = blockAtOrBefore(root, r);
     if (!b || r - base > b->lastOffset()) return;
@@ -755,7 +775,7 @@ template <bool Back, class Fn>
 void CellStore::walkRow(const Rect& rc, Fn& fn) const {
     auto lo = columns_.lower_bound(cols_.idOf(rc.c1)), hi = columns_.upper_bound(cols_.idOf(rc.c2));
     auto visit = [&](auto it) {
-        Cell* cell = cellAt(it->second.pool(), it->second.root(), rc.r1);
+        Cell* cell = cellAt(it->second.tree(), rc.r1);
         return !cell || fn(rc.r1, cols_.logicalOf(it->first), *cell);
     };
     if (Back) {
@@ -804,7 +824,7 @@ void CellStore::eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& 
     auto it = columns_.lower_bound(cols_.idOf(rc.c1));
     int64_t hiId = cols_.idOf(rc.c2);
     while (it != columns_.end() && it->first <= hiId) {
-        auto& tree = it->second.own();
+        auto& tree = it->second.reshape();
         Node*& root = tree.root;
         auto [a, rest] = split(root, rc.r1);
         auto [m, b] = split(rest, rc.r2 + 1);
@@ -822,7 +842,7 @@ void CellStore::eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& 
 }
 
 Node* CellStore::cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift) {
-    Node*& root = col.own().root;
+    Node*& root = col.reshape().root;
     auto [a, rest] = split(root, r1);
     auto [m, b] = split(rest, r2 + 1);
     if (b) b->d -= lift;
@@ -847,7 +867,7 @@ void CellStore::shiftUp(const Rect& band) {
     auto it = columns_.lower_bound(cols_.idOf(band.c1));
     int64_t hiId = cols_.idOf(band.c2);
     while (it != columns_.end() && it->first <= hiId) {
-        int64_t n = liftInsideBlock(it->second.own(), band.r1, band.r2, band.rows());
+        int64_t n = liftInsideBlock(it->second.reshape(), band.r1, band.r2, band.rows());
         if (n < 0) {
             n = 0;
             Node* m = cut(it->second, band.r1, band.r2, band.rows());
@@ -872,7 +892,7 @@ void CellStore::shiftLeft(const Rect& band) {
                 count_ -= n;
             } else {
                 auto& dst = columns_[cols_.idOf(c - k)];
-                auto& to = dst.own();
+                auto& to = dst.reshape();
                 relocate(m, it->second.own().pool, to.pool);
                 Node*& root = to.root;
                 auto [a, b] = split(root, band.r1);

@@ -148,6 +148,10 @@ private:
 struct Tree {
     Node* root = nullptr;
     Pool pool;
+    // The block the last lookup found and its base row, so that lookups row after row
+    // start there instead of at the root; cleared whenever blocks change.
+    mutable Node* hint = nullptr;
+    mutable int64_t hintBase = 0;
     Tree() = default;
     Tree(Node* r, const Pool& p) : root(r), pool(p) {}
     Tree(const Tree&) = delete;
@@ -166,8 +170,15 @@ class Column {
 public:
     Node* root() const { return tree_ ? tree_->root : nullptr; }
     const Pool* pool() const { return tree_ ? &tree_->pool : nullptr; }
+    const Tree* tree() const { return tree_.get(); }
     // The tree to change: this column's own, cloned first while another copy shares it.
     Tree& own();
+    // The same, for a change to its blocks (not only to cells in place).
+    Tree& reshape() {
+        Tree& t = own();
+        t.hint = nullptr;
+        return t;
+    }
 
 private:
     std::shared_ptr<Tree> tree_;

@@ -449,6 +449,12 @@ public:
     explicit BookSaver(WorkbookImpl& wb) : wb_(wb) {}
 
     std::string save() {
+        // One allocation up front: growing a text of tens of megabytes by doubling copies it
+        // through memory several times over.
+        size_t cells = 0;
+        for (auto& sp : wb_.sheets)
+            if (auto ws = std::dynamic_pointer_cast<WorksheetImpl>(sp)) cells += static_cast<size_t>(ws->cells.size());
+        w_.out.reserve(4096 + 32 * cells);
         w_.open('{');
         w_.textMember("name", wb_.name);
         if (!wb_.title.empty()) w_.textMember("title", wb_.title);
