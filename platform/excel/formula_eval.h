@@ -20,6 +20,24 @@ struct ElementShape {
 };
 using ShapePlan = std::vector<ElementShape>;
 
+// A fused subtree that only the plain-number rules decide, as postfix steps over a stack of
+// numbers, so that an element is computed without walking the tree. IF computes both branches:
+// a step that cannot decide (a cell that holds no text) leaves the element to the tree.
+struct NumberStep {
+    enum class Op : uint8_t { Constant, Length, TrimmedLength, SubstitutedLength, Arithmetic, Compare, Choose };
+    Op op = Op::Constant;
+    BinaryOp binary = BinaryOp::Add;  // Arithmetic, Compare
+    int ref = -1;                     // the lengths: the reference's id
+    double constant = 0;
+    const std::u16string* from = nullptr;  // SubstitutedLength: the literal texts
+    const std::u16string* to = nullptr;
+};
+struct NumberSteps {
+    std::vector<NumberStep> steps;  // empty: the subtree needs other rules
+    size_t depth = 0;               // of the stack
+};
+NumberSteps compileNumberSteps(const Expr& root);
+
 ShapePlan planShapes(const SyntaxTree& tree);
 
 class Evaluator {
@@ -82,6 +100,7 @@ private:
     // decide it, else a value.
     template <class Sink>
     bool deliver(const Expr& root, int64_t idx, Sink& sink);
+    bool runNumberSteps(double& out);
     Element element(const Expr& e);
     Element generalElement(const Expr& e);
     Element callElement(const Expr& e);
@@ -104,6 +123,9 @@ private:
     // The counts of the cell spacesOf saw last in this element (nullptr: none yet).
     const Variant* countedCell_ = nullptr;
     SpaceCount counted_;
+    // The fused subtree's number steps, and their stack.
+    NumberSteps numberSteps_;
+    std::vector<double> stack_;
 };
 
 }  // namespace excel::formula

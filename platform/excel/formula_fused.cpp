@@ -150,9 +150,12 @@ Variant Evaluator::fused(const Expr& root, Sink& sink) {
     // are put back afterwards.
     auto savedBound = bound_;
     auto savedConstants = std::move(constants_);
+    auto savedSteps = std::move(numberSteps_);
     std::vector<Source> sources;
     std::vector<Binding> binds;
     bindReferences(root, sources, binds);
+    numberSteps_ = compileNumberSteps(root);
+    if (stack_.size() < numberSteps_.depth) stack_.resize(numberSteps_.depth);
 
     int64_t listed = 0;
     if (sources.size() == 1) {
@@ -172,6 +175,7 @@ Variant Evaluator::fused(const Expr& root, Sink& sink) {
     }
     bound_ = std::move(savedBound);
     constants_ = std::move(savedConstants);
+    numberSteps_ = std::move(savedSteps);
     return def;
 }
 
@@ -222,7 +226,7 @@ template <class Sink>
 bool Evaluator::deliver(const Expr& root, int64_t idx, Sink& sink) {
     countedCell_ = nullptr;  // a new element: the cells bound are others
     double d;
-    if (numberOf(root, d)) return sink(idx, d);
+    if (runNumberSteps(d) || numberOf(root, d)) return sink(idx, d);
     return sink(idx, generalElement(root).get());
 }
 
