@@ -106,10 +106,10 @@ NumberSteps compileNumberSteps(const Expr& root) { return StepCompiler().compile
 
 // false where a step cannot decide: a cell that holds no text, or a result beyond a double.
 bool Evaluator::runNumberSteps(double& out) {
-    if (numberSteps_.steps.empty()) return false;
+    if (!numberSteps_ || numberSteps_->steps.empty()) return false;
     double* stack = stack_.data();
     size_t top = 0;
-    for (const NumberStep& s : numberSteps_.steps) {
+    for (const NumberStep& s : numberSteps_->steps) {
         switch (s.op) {
             case NumberStep::Op::Constant: stack[top++] = s.constant; break;
             case NumberStep::Op::Length:
