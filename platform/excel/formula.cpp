@@ -64,7 +64,7 @@ void collectReferences(const Expr& e, std::vector<Reference>& out) {
 
 struct Program::Impl {
     SyntaxTree tree;  // no root when the formula does not parse
-    ShapePlan plan;
+    EvaluationPlan plan;
     std::vector<Reference> refs;
 
     template <class Finish>
@@ -84,7 +84,7 @@ struct Program::Impl {
 Program::Program(std::u16string_view formula, int64_t dr, int64_t dc) : impl_(std::make_unique<Impl>()) {
     try {
         SyntaxTree tree = parse(formula, dr, dc);
-        impl_->plan = planShapes(tree);
+        impl_->plan = planEvaluation(tree);
         collectReferences(*tree.root, impl_->refs);
         impl_->tree = std::move(tree);
     } catch (const SyntaxError&) {

@@ -3,7 +3,8 @@
 // and the worksheet functions shared with WorksheetFunction. Its parts: text rules
 // (formula_text.h), criteria (formula_criteria.h), the syntax tree and parser
 // (formula_syntax.h), values and scalar rules (formula_values.h), the evaluator
-// (formula_eval.h) with its one pass over stored cells (formula_fused.cpp).
+// (formula_eval.h) with its one pass over stored cells (formula_fused.cpp) and the number
+// steps that pass runs (formula_numbers.cpp).
 // It reads cells through CellSource and costs O(stored cells) over a range: an
 // array over a whole column is never built cell by cell.
 #include <cstdint>

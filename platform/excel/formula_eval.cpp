@@ -6,7 +6,7 @@ namespace excel::formula {
 
 using com::CVErr;
 
-Evaluator::Evaluator(CellSource& src, const SyntaxTree& tree, const ShapePlan& plan)
+Evaluator::Evaluator(CellSource& src, const SyntaxTree& tree, const EvaluationPlan& plan)
     : src_(src), plan_(plan), bound_(static_cast<size_t>(tree.size), nullptr) {}
 
 Value Evaluator::eval(const Expr& e) {

@@ -1,7 +1,8 @@
 #pragma once
 // The evaluator: a syntax tree and a cell source in, a Value out. Subtrees that work element by
 // element over ranges of one shape are computed in one pass over the ranges' stored cells
-// (formula_fused.cpp); everything else through arrays (formula_eval.cpp).
+// (formula_fused.cpp, by number steps where they decide: formula_numbers.cpp); everything else
+// through arrays (formula_eval.cpp).
 #include <cstdint>
 #include <vector>
 
@@ -18,13 +19,35 @@ struct ElementShape {
     bool fused = false;        // computed in one pass over its ranges' stored cells
     int64_t rows = 0, cols = 0;  // the ranges' shape; 0 without a range, -1 for shapes that differ
 };
-using ShapePlan = std::vector<ElementShape>;
 
-ShapePlan planShapes(const SyntaxTree& tree);
+// A fused subtree that only the plain-number rules decide, as postfix steps over a stack of
+// numbers, so that an element is computed without walking the tree. IF computes both branches:
+// a step that cannot decide (a cell that holds no text) leaves the element to the tree.
+struct NumberStep {
+    enum class Op : uint8_t { Constant, Length, TrimmedLength, SubstitutedLength, Arithmetic, Compare, Choose };
+    Op op = Op::Constant;
+    BinaryOp binary = BinaryOp::Add;  // Arithmetic, Compare
+    int ref = -1;                     // the lengths: the reference's id
+    double constant = 0;
+    const std::u16string* from = nullptr;  // SubstitutedLength: the literal texts
+    const std::u16string* to = nullptr;
+};
+struct NumberSteps {
+    std::vector<NumberStep> steps;  // empty: the subtree needs other rules
+    size_t depth = 0;               // of the stack
+};
+NumberSteps compileNumberSteps(const Expr& root);
+
+// What the evaluator works out once about a tree, kept by expression id.
+struct EvaluationPlan {
+    std::vector<ElementShape> shapes;
+    std::vector<NumberSteps> numberSteps;  // of each subtree a pass starts from; empty elsewhere
+};
+EvaluationPlan planEvaluation(const SyntaxTree& tree);
 
 class Evaluator {
 public:
-    Evaluator(CellSource& src, const SyntaxTree& tree, const ShapePlan& plan);
+    Evaluator(CellSource& src, const SyntaxTree& tree, const EvaluationPlan& plan);
     Value eval(const Expr& e);
 
 private:
@@ -53,7 +76,7 @@ private:
     };
 
     CellSource* resolve(const Expr& e) { return e.hasSheet ? src_.sheet(e.sheet) : &src_; }
-    const ElementShape& shape(const Expr& e) const { return plan_[static_cast<size_t>(e.id)]; }
+    const ElementShape& shape(const Expr& e) const { return plan_.shapes[static_cast<size_t>(e.id)]; }
 
     // The array path.
     std::vector<Operand> operands(const Expr& e);
@@ -82,6 +105,7 @@ private:
     // decide it, else a value.
     template <class Sink>
     bool deliver(const Expr& root, int64_t idx, Sink& sink);
+    bool runNumberSteps(double& out);
     Element element(const Expr& e);
     Element generalElement(const Expr& e);
     Element callElement(const Expr& e);
@@ -97,13 +121,16 @@ private:
     bool conditionOf(const Expr& e, bool& out);
 
     CellSource& src_;
-    const ShapePlan& plan_;
+    const EvaluationPlan& plan_;
     // During a fused pass: the value each reference (by id) stands for, and values bound once.
     std::vector<const Variant*> bound_;
     std::vector<Variant> constants_;
     // The counts of the cell spacesOf saw last in this element (nullptr: none yet).
     const Variant* countedCell_ = nullptr;
     SpaceCount counted_;
+    // The fused subtree's number steps, and their stack.
+    const NumberSteps* numberSteps_ = nullptr;
+    std::vector<double> stack_;
 };
 
 }  // namespace excel::formula

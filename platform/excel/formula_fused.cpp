@@ -26,8 +26,8 @@ void mergeShape(ElementShape& parent, const ElementShape& kid) {
     if (parent.rows == 0) parent.rows = kid.rows, parent.cols = kid.cols;
 }
 
-void plan(const Expr& e, ShapePlan& out) {
-    for (const auto& a : e.args) plan(*a, out);
+void planShape(const Expr& e, std::vector<ElementShape>& out) {
+    for (const auto& a : e.args) planShape(*a, out);
     ElementShape& s = out[static_cast<size_t>(e.id)];
     auto of = [&](const Expr& k) -> const ElementShape& { return out[static_cast<size_t>(k.id)]; };
     s.elementOnly = true;
@@ -93,9 +93,27 @@ struct SumSink {
 
 }  // namespace
 
-ShapePlan planShapes(const SyntaxTree& tree) {
-    ShapePlan out(static_cast<size_t>(tree.size));
-    if (tree.root) plan(*tree.root, out);
+namespace {
+
+// A pass starts from a fused subtree whose parent is none: its parent evaluates it whole.
+void planSteps(const Expr& e, EvaluationPlan& out) {
+    if (out.shapes[static_cast<size_t>(e.id)].fused) {
+        out.numberSteps[static_cast<size_t>(e.id)] = compileNumberSteps(e);
+        return;
+    }
+    for (const auto& a : e.args) planSteps(*a, out);
+}
+
+}  // namespace
+
+EvaluationPlan planEvaluation(const SyntaxTree& tree) {
+    EvaluationPlan out;
+    out.shapes.resize(static_cast<size_t>(tree.size));
+    out.numberSteps.resize(static_cast<size_t>(tree.size));
+    if (tree.root) {
+        planShape(*tree.root, out.shapes);
+        planSteps(*tree.root, out);
+    }
     return out;
 }
 
@@ -150,9 +168,12 @@ Variant Evaluator::fused(const Expr& root, Sink& sink) {
     // are put back afterwards.
     auto savedBound = bound_;
     auto savedConstants = std::move(constants_);
+    const NumberSteps* savedSteps = numberSteps_;
     std::vector<Source> sources;
     std::vector<Binding> binds;
     bindReferences(root, sources, binds);
+    numberSteps_ = &plan_.numberSteps[static_cast<size_t>(root.id)];
+    if (stack_.size() < numberSteps_->depth) stack_.resize(numberSteps_->depth);
 
     int64_t listed = 0;
     if (sources.size() == 1) {
@@ -172,6 +193,7 @@ Variant Evaluator::fused(const Expr& root, Sink& sink) {
     }
     bound_ = std::move(savedBound);
     constants_ = std::move(savedConstants);
+    numberSteps_ = savedSteps;
     return def;
 }
 
@@ -222,7 +244,7 @@ template <class Sink>
 bool Evaluator::deliver(const Expr& root, int64_t idx, Sink& sink) {
     countedCell_ = nullptr;  // a new element: the cells bound are others
     double d;
-    if (numberOf(root, d)) return sink(idx, d);
+    if (runNumberSteps(d) || numberOf(root, d)) return sink(idx, d);
     return sink(idx, generalElement(root).get());
 }
 

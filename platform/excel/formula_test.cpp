@@ -592,3 +592,69 @@ TEST(FormulaLengths, CountFormulasEqualTheirBuiltTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over a range, an element-wise formula is computed in one pass, by number steps where it can
+// be and by the tree where a step cannot decide (a cell with no text, a result beyond a double,
+// an IF whose other branch could not be computed). The sum must be what SUM gives over the
+// same formula written for each cell alone: the numbers added, the first error by position.
+TEST(FormulaOnePass, SumsEqualTheCellsOneByOne) {
+    // Column A mixes kinds of cells; column B holds texts only, where no error of another cell
+    // hides a wrong element.
+    MapSource src;
+    const Variant mixed[] = {u"ab ab", 12.5,  true,   u"", Variant(),      u"   x  ", u"abab",
+                             u"\u00A0", u"a", Variant(), -7, u"long text here!"};
+    const Variant texts[] = {u"ab ab", u"   x  ", Variant(), u"abab", u"\u00A0", u"a", u"long text here!"};
+    int64_t rows = 0;
+    for (const auto& v : mixed) {
+        ++rows;
+        if (!v.isEmpty()) src.set(rows, 1, v);
+    }
+    int64_t row = 0;
+    for (const auto& v : texts) {
+        ++row;
+        if (!v.isEmpty()) src.set(row, 2, v);
+    }
+    const char16_t* elements[] = {
+        u"LEN(#)",
+        u"LEN(TRIM(#))",
+        u"LEN(SUBSTITUTE(#,\" \",\"\"))",
+        u"LEN(SUBSTITUTE(#,\"ab\",\"xyz\"))",
+        u"IF(LEN(#)>3,LEN(TRIM(#)),0)",
+        u"IF(LEN(#)=0,0,LEN(TRIM(#))-LEN(SUBSTITUTE(#,\" \",\"\"))+1)",
+        u"IF(LEN(#)<2,LEN(#)*2,LEN(#)-1)",
+        u"IF(LEN(TRIM(#))>=1,1,LEN(#))",
+        u"IF(LEN(#)<>4,7,#)",
+        u"LEN(#)*1E308*10",
+        u"IF(LEN(#)*1E308*10>0,1,2)",
+        u"IF(LEN(#)<=1,1E308*10,2)",
+    };
+    auto with = [](std::u16string f, const std::u16string& arg) {
+        for (size_t p = f.find(u'#'); p != std::u16string::npos; p = f.find(u'#')) f.replace(p, 1, arg);
+        return f;
+    };
+    for (const char16_t* element : elements) {
+        for (const auto& columnRows : {std::pair{u"A", rows}, std::pair{u"B", row}}) {
+            const std::u16string column = columnRows.first;
+            const int64_t last = columnRows.second;
+            auto cell = [&](int64_t r) { return column + com::fromUtf8(std::to_string(r)); };
+            Variant expected = 0.0;
+            double total = 0;
+            for (int64_t r = 1; r <= last; ++r) {
+                Variant one = evaluate(with(element, cell(r)), src);
+                if (one.isError()) {
+                    expected = one;
+                    break;
+                }
+                if (one.isNumber()) total += one.asDouble();
+                expected = total;
+            }
+            std::u16string range = cell(1) + u":" + cell(last);
+            EXPECT_EQ(show(evaluate(u"SUM(" + with(element, range) + u")", src)), show(expected))
+                << com::toUtf8(element) << " over " << com::toUtf8(range);
+        }
+    }
+}
+
+}  // namespace
