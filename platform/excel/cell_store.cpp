@@ -92,7 +92,7 @@ void Axis::erase(int64_t first, int64_t count) {
 // whose root's `d` is its absolute base row; every other block's `d` is relative to its
 // parent's, so adding to a root's `d` moves its whole subtree.
 //
-// The cells themselves sit in the column's pool, where they never move; a block holds
+// The cells themselves sit in the store's pool, where they never move; a block holds
 // their slots. The blocks of a column are also linked in row order, each holding the distance from the
 // base row before, so that walks step through arrays and along `next` instead of climbing
 // the tree. Splitting cuts one link, joining makes one; a shift of a whole tree leaves
@@ -108,7 +108,7 @@ struct Node {
     Node* next;
     uint32_t pri;
     std::vector<uint32_t> offs;   // rows minus the base row, increasing; offs[0] == 0
-    std::vector<uint32_t> slots;  // each row's cell in the column's pool
+    std::vector<uint32_t> slots;  // each row's cell in the store's pool
     size_t size() const { return offs.size(); }
     int64_t lastOffset() const { return offs.back(); }
 };
@@ -182,14 +182,16 @@ void destroy(Node* t, detail::Pool* pool, int64_t& n) {
     }
 }
 
-// Copies in row order, so that the copy's walks run through memory in order too.
-Node* cloneTree(const Node* t, Node*& last) {
+// Copies in row order, so that the copy's walks run through memory in order too; the
+// copy's cells are copies in new slots.
+Node* cloneTree(const Node* t, Node*& last, detail::Pool& pool) {
     if (!t) return nullptr;
-    Node* l = cloneTree(t->l, last);
+    Node* l = cloneTree(t->l, last, pool);
     Node* n = new Node{t->d, t->gap, l, nullptr, last, nullptr, t->pri, t->offs, t->slots};
+    for (uint32_t& slot : n->slots) slot = pool.add(pool.at(slot));
     if (last) last->next = n;
     last = n;
-    n->r = cloneTree(t->r, last);
+    n->r = cloneTree(t->r, last, pool);
     return n;
 }
 
@@ -252,7 +254,7 @@ Cell* cellAt(const detail::Tree* tree, int64_t row) {
     auto [b, base] = blockNear(*tree, row);
     if (!b || row - base > b->lastOffset()) return nullptr;
     size_t i = lowerIndex(b, row - base);
-    return b->offs[i] == row - base ? &tree->pool.at(b->slots[i]) : nullptr;
+    return b->offs[i] == row - base ? &tree->pool->at(b->slots[i]) : nullptr;
 }
 
 // Moves a block's base row, leaving every other block and every cell where they are; the
@@ -609,7 +611,7 @@ int64_t liftInsideBlock(detail::Tree& tree, int64_t r1, int64_t r2, int64_t lift
     Node* next = b->next;
     if (next && base + next->gap <= r2) return -1;
     size_t i = lowerIndex(b, r1 - base), j = lowerIndex(b, r2 + 1 - base);
-    for (size_t k = i; k < j; ++k) tree.pool.release(b->slots[k]);
+    for (size_t k = i; k < j; ++k) tree.pool->release(b->slots[k]);
     b->offs.erase(b->offs.begin() + static_cast<std::ptrdiff_t>(i), b->offs.begin() + static_cast<std::ptrdiff_t>(j));
     b->slots.erase(b->slots.begin() + static_cast<std::ptrdiff_t>(i), b->slots.begin() + static_cast<std::ptrdiff_t>(j));
     for (size_t k = i; k < b->size(); ++k) b->offs[k] = static_cast<uint32_t>(b->offs[k] - lift);
@@ -622,16 +624,6 @@ int64_t liftInsideBlock(detail::Tree& tree, int64_t r1, int64_t r2, int64_t lift
     return static_cast<int64_t>(j - i);
 }
 
-// Moves the cells of a tree from one column's pool to another's.
-void relocate(Node* t, detail::Pool& from, detail::Pool& to) {
-    for (Node* n = edge(t, false).first; n; n = n->next)
-        for (uint32_t& slot : n->slots) {
-            uint32_t moved = to.add(std::move(from.at(slot)));
-            from.release(slot);
-            slot = moved;
-        }
-}
-
 }  // namespace
 
 // ---- pools --------------------------------------------------------------------
@@ -641,15 +633,6 @@ namespace detail {
 size_t Pool::chunkSize(size_t chunk) {
     if (chunk == 0) return kFirstChunk;
     return chunk <= 10 ? size_t(kFirstChunk) << (chunk - 1) : kLastChunk;
-}
-
-Pool::Pool(const Pool& o) : free_(o.free_), end_(o.end_) {
-    chunks_.reserve(o.chunks_.size());
-    for (size_t k = 0; k < o.chunks_.size(); ++k) {
-        size_t n = chunkSize(k);
-        chunks_.push_back(std::make_unique<Cell[]>(n));
-        std::copy(o.chunks_[k].get(), o.chunks_[k].get() + n, chunks_.back().get());
-    }
 }
 
 uint32_t Pool::add(Cell cell) {
@@ -672,15 +655,16 @@ void Pool::release(uint32_t slot) {
 
 Tree::~Tree() {
     int64_t n = 0;
-    destroy(root, nullptr, n);
+    destroy(root, releaseCells ? pool.get() : nullptr, n);
 }
 
-Tree& Column::own() {
+Tree& Column::own(const std::shared_ptr<Pool>& pool) {
     if (!tree_) {
-        tree_ = std::make_shared<Tree>();
+        tree_ = std::make_shared<Tree>(nullptr, pool);
     } else if (tree_.use_count() > 1) {
         Node* last = nullptr;
-        tree_ = std::make_shared<Tree>(cloneTree(tree_->root, last), tree_->pool);
+        auto& p = tree_->pool;
+        tree_ = std::make_shared<Tree>(cloneTree(tree_->root, last, *p), p);
     }
     return *tree_;
 }
@@ -688,6 +672,16 @@ Tree& Column::own() {
 }  // namespace detail
 
 // ---- CellStore --------------------------------------------------------------
+
+CellStore::~CellStore() {
+    // Alone with its pool (no copy shares it), the store lets the pool take every cell at
+    // once instead of handing each back.
+    if (!pool_) return;
+    long trees = 0;
+    for (auto& [id, col] : columns_) trees += col.tree() ? 1 : 0;
+    if (pool_.use_count() != trees + 1) return;
+    for (auto& [id, col] : columns_) col.dropWithPool();
+}
 
 const Cell* CellStore::find(int64_t r, int64_t c) const {
     auto it = columns_.find(cols_.idOf(c));
@@ -698,7 +692,7 @@ const Cell* CellStore::find(int64_t r, int64_t c) const {
 Cell* CellStore::findToChange(int64_t r, int64_t c) {
     auto it = columns_.find(cols_.idOf(c));
     if (it == columns_.end()) return nullptr;
-    return cellAt(&it->second.own(), r);
+    return cellAt(&it->second.own(pool_), r);
 }
 
 Cell& CellStore::ensure(int64_t r, int64_t c) {
@@ -707,10 +701,10 @@ Cell& CellStore::ensure(int64_t r, int64_t c) {
     auto& col = !columns_.empty() && columns_.rbegin()->first < cid
                     ? columns_.emplace_hint(columns_.end(), cid, detail::Column())->second
                     : columns_[cid];
-    auto& tree = col.own();
+    auto& tree = col.own(pool_);
     auto [b, base] = blockNear(tree, r);
     size_t i = b ? lowerIndex(b, r - base) : 0;
-    if (b && i < b->size() && b->offs[i] == r - base) return tree.pool.at(b->slots[i]);
+    if (b && i < b->size() && b->offs[i] == r - base) return tree.pool->at(b->slots[i]);
     ++count_;
     return insert(tree, b, base, i, r);
 }
@@ -719,7 +713,7 @@ Cell& CellStore::ensure(int64_t r, int64_t c) {
 // and before its next one; i is where it goes inside b.
 Cell& CellStore::insert(detail::Tree& tree, detail::Node* b, int64_t base, size_t i, int64_t r) {
     Node*& root = tree.root;
-    auto& pool = tree.pool;
+    auto& pool = *tree.pool;
     if (b && b->size() < kBlock) return place(pool, b, i, r - base);
     tree.hint = nullptr;  // the blocks change
     Node* after = b ? b->next : edge(root, false).first;
@@ -751,13 +745,13 @@ Cell& CellStore::insert(detail::Tree& tree, detail::Node* b, int64_t base, size_
 void CellStore::erase(int64_t r, int64_t c) {
     auto it = columns_.find(cols_.idOf(c));
     if (it == columns_.end()) return;
-    auto& tree = it->second.reshape();
+    auto& tree = it->second.reshape(pool_);
     Node*& root = tree.root;
     auto [b, base] = blockAtOrBefore(root, r);
     if (!b || r - base > b->lastOffset()) return;
     size_t i = lowerIndex(b, r - base);
     if (b->offs[i] != r - base) return;
-    tree.pool.release(b->slots[i]);
+    tree.pool->release(b->slots[i]);
     b->offs.erase(b->offs.begin() + static_cast<std::ptrdiff_t>(i));
     b->slots.erase(b->slots.begin() + static_cast<std::ptrdiff_t>(i));
     --count_;
@@ -794,7 +788,7 @@ void CellStore::walk(const Rect& rc, Fn&& fn) const {
     std::vector<Cursor<Back>> cur;
     for (auto it = lo; it != hi; ++it) {
         Cursor<Back> k;
-        k.pool = it->second.pool();
+        k.pool = it->second.tree()->pool.get();
         k.seek(it->second.root(), Back ? rc.r2 : rc.r1);
         if (k.done() || !inside<Back>(rc, k.row)) continue;
         k.col = cols_.logicalOf(it->first);
@@ -808,7 +802,7 @@ void CellStore::walk(const Rect& rc, Fn&& fn) const {
 
 void CellStore::forEachToChange(const Rect& rc, const std::function<bool(int64_t, int64_t, Cell&)>& fn) {
     auto lo = columns_.lower_bound(cols_.idOf(rc.c1)), hi = columns_.upper_bound(cols_.idOf(rc.c2));
-    for (auto it = lo; it != hi; ++it) it->second.own();
+    for (auto it = lo; it != hi; ++it) it->second.own(pool_);
     walk<false>(rc, fn);
 }
 
@@ -824,16 +818,16 @@ void CellStore::eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& 
     auto it = columns_.lower_bound(cols_.idOf(rc.c1));
     int64_t hiId = cols_.idOf(rc.c2);
     while (it != columns_.end() && it->first <= hiId) {
-        auto& tree = it->second.reshape();
+        auto& tree = it->second.reshape(pool_);
         Node*& root = tree.root;
         auto [a, rest] = split(root, rc.r1);
         auto [m, b] = split(rest, rc.r2 + 1);
         int64_t n = 0;
         if (!pred) {
-            destroy(m, &tree.pool, n);
+            destroy(m, tree.pool.get(), n);
             m = nullptr;
         } else {
-            m = filter(tree.pool, m, pred, n);
+            m = filter(*tree.pool, m, pred, n);
         }
         count_ -= n;
         root = join(join(a, m), b);
@@ -842,7 +836,7 @@ void CellStore::eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& 
 }
 
 Node* CellStore::cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift) {
-    Node*& root = col.reshape().root;
+    Node*& root = col.reshape(pool_).root;
     auto [a, rest] = split(root, r1);
     auto [m, b] = split(rest, r2 + 1);
     if (b) b->d -= lift;
@@ -867,11 +861,11 @@ void CellStore::shiftUp(const Rect& band) {
     auto it = columns_.lower_bound(cols_.idOf(band.c1));
     int64_t hiId = cols_.idOf(band.c2);
     while (it != columns_.end() && it->first <= hiId) {
-        int64_t n = liftInsideBlock(it->second.reshape(), band.r1, band.r2, band.rows());
+        int64_t n = liftInsideBlock(it->second.reshape(pool_), band.r1, band.r2, band.rows());
         if (n < 0) {
             n = 0;
             Node* m = cut(it->second, band.r1, band.r2, band.rows());
-            destroy(m, &it->second.own().pool, n);
+            destroy(m, pool_.get(), n);
         }
         count_ -= n;
         it = it->second.root() ? std::next(it) : columns_.erase(it);
@@ -888,12 +882,11 @@ void CellStore::shiftLeft(const Rect& band) {
         if (Node* m = cut(it->second, band.r1, band.r2, 0)) {
             if (c <= band.c2) {
                 int64_t n = 0;
-                destroy(m, &it->second.own().pool, n);
+                destroy(m, pool_.get(), n);
                 count_ -= n;
             } else {
                 auto& dst = columns_[cols_.idOf(c - k)];
-                auto& to = dst.reshape();
-                relocate(m, it->second.own().pool, to.pool);
+                auto& to = dst.reshape(pool_);
                 Node*& root = to.root;
                 auto [a, b] = split(root, band.r1);
                 root = join(join(a, m), b);

@@ -114,12 +114,13 @@ struct Cell {
 
 namespace detail {
 struct Node;
-// The cells of one column, in slots that never move: a cell keeps its address while
-// others come and go around it. Slots are numbered from 0; freed ones are reused.
+// The cells of a store and of its copies, in slots that never move: a cell keeps its
+// address while others come and go around it, and blocks move between columns without
+// their cells. Slots are numbered from 0; freed ones are reused.
 class Pool {
 public:
     Pool() = default;
-    Pool(const Pool& o);
+    Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
     Cell& at(uint32_t slot) const {
         auto [chunk, i] = where(slot);
@@ -129,7 +130,7 @@ public:
     void release(uint32_t slot);  // the cell is emptied, its slot free
 
 private:
-    // Chunks grow from 8 cells to 4096, so that a column of a few cells stays small: chunk
+    // Chunks grow from 8 cells to 4096, so that a sheet of a few cells stays small: chunk
     // k (1 to 10) holds slots 8 * 2^(k-1) to 8 * 2^k - 1, later ones 4096 each.
     static constexpr uint32_t kFirstChunk = 8, kLastChunk = 4096, kGrowing = 2 * kLastChunk;
     static std::pair<size_t, size_t> where(uint32_t slot) {
@@ -147,20 +148,20 @@ private:
 };
 struct Tree {
     Node* root = nullptr;
-    Pool pool;
+    std::shared_ptr<Pool> pool;
     // The block the last lookup found and its base row, so that lookups row after row
     // start there instead of at the root; cleared whenever blocks change.
     mutable Node* hint = nullptr;
     mutable int64_t hintBase = 0;
-    Tree() = default;
-    Tree(Node* r, const Pool& p) : root(r), pool(p) {}
+    bool releaseCells = true;  // false: the pool goes with this tree, its cells with it
+    Tree(Node* r, std::shared_ptr<Pool> p) : root(r), pool(std::move(p)) {}
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
     ~Tree();
 };
 // The stored cells of one column: blocks of up to 64 cells in row order, each row kept
 // relative to its block's first, the blocks a treap ordered by row; the cells themselves
-// sit in the column's pool. Each block keeps its row relative to its parent's, so moving
+// sit in the store's pool. Each block keeps its row relative to its parent's, so moving
 // every cell below a point up or down is a change to one block on a split-off subtree:
 // deleting cells costs O(log n), never a walk over the rows below. The blocks are also
 // linked in row order, each with its distance to the one before, for walks that run
@@ -169,15 +170,20 @@ struct Tree {
 class Column {
 public:
     Node* root() const { return tree_ ? tree_->root : nullptr; }
-    const Pool* pool() const { return tree_ ? &tree_->pool : nullptr; }
     const Tree* tree() const { return tree_.get(); }
-    // The tree to change: this column's own, cloned first while another copy shares it.
-    Tree& own();
+    // The tree to change: this column's own, cloned first while another copy shares it (a
+    // new column's cells go into `pool`).
+    Tree& own(const std::shared_ptr<Pool>& pool);
     // The same, for a change to its blocks (not only to cells in place).
-    Tree& reshape() {
-        Tree& t = own();
+    Tree& reshape(const std::shared_ptr<Pool>& pool) {
+        Tree& t = own(pool);
         t.hint = nullptr;
         return t;
+    }
+    // Whether no copy shares the tree; then lets it go without handing its cells back.
+    bool alone() const { return !tree_ || tree_.use_count() == 1; }
+    void dropWithPool() {
+        if (tree_) tree_->releaseCells = false;
     }
 
 private:
@@ -187,14 +193,19 @@ private:
 
 class CellStore {
 public:
-    CellStore() : cols_(kCols) {}
+    CellStore() : cols_(kCols), pool_(std::make_shared<detail::Pool>()) {}
+    // A copy shares the columns until either changes (and no store is ever left without
+    // its pool, so there is no move).
+    CellStore(const CellStore&) = default;
+    CellStore& operator=(const CellStore&) = default;
+    ~CellStore();
 
     const Cell* find(int64_t r, int64_t c) const;
     // The cell to change (its column no longer shared with a copy), or nullptr.
     Cell* findToChange(int64_t r, int64_t c);
-    // A cell handed out (by ensure, find or findToChange) stays where it is until the store's
-    // cells next change: ensure adding a cell, erase, deletions, or a column copied on its
-    // first change after a sheet copy. Look it up again after any of these.
+    // A cell handed out (by ensure, find or findToChange) stays where it is while others are
+    // added, until it is erased or moved by a deletion, or until its column, shared with a
+    // sheet copy, is copied on its first change (then look it up again).
     Cell& ensure(int64_t r, int64_t c);
     void erase(int64_t r, int64_t c);
     void dropIfEmpty(int64_t r, int64_t c);
@@ -231,10 +242,11 @@ private:
     Cell& insert(detail::Tree& tree, detail::Node* b, int64_t base, size_t i, int64_t r);
     // Cuts rows r1..r2 out of the column, moving the rows below up by `lift`;
     // returns the cut cells as a tree of absolute rows.
-    static detail::Node* cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift);
+    detail::Node* cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift);
     Axis cols_;
     Columns columns_;
     int64_t count_ = 0;
+    std::shared_ptr<detail::Pool> pool_;  // shared with copies: their columns share cells
 };
 
 }  // namespace excel::store

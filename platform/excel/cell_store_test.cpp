@@ -420,6 +420,33 @@ TEST(ExcelCellStore, CopyOnWriteAfterAWriteIntoASharedBlock) {
     }
 }
 
+// Copies share cells until they change them, and each outlives the other: the original
+// going first (after either side changed some columns) leaves the copy whole.
+TEST(ExcelCellStore, ACopyOutlivesItsOriginal) {
+    for (int changed = 0; changed < 3; ++changed) {
+        SCOPED_TRACE(changed);
+        std::optional<CellStore> s(std::in_place);
+        Model m;
+        for (int64_t r = 1; r <= 300; ++r)
+            for (int64_t c = 1; c <= 3; ++c) {
+                s->ensure(r, c).value = static_cast<double>(r * 10 + c);
+                m.cells[{r, c}] = static_cast<double>(r * 10 + c);
+            }
+        CellStore copy = *s;
+        if (changed == 1) s->ensure(5, 2).value = -1.0;  // the original takes its own column 2
+        if (changed == 2) {
+            copy.ensure(5, 2).value = -1.0;  // the copy takes its own column 2
+            m.cells[{5, 2}] = -1.0;
+        }
+        s.reset();
+        expectSame(copy, m, changed);
+        copy.ensure(301, 1).value = 1.0;
+        copy.erase(1, 3);
+        EXPECT_EQ(copy.find(301, 1)->value.asDouble(), 1.0);
+        EXPECT_EQ(copy.size(), 900);
+    }
+}
+
 // The sheet's last row is a row like the others: found, walked both ways, moved up by a
 // deletion above it and gone with a deletion of itself.
 TEST(ExcelCellStore, TheLastRowOfTheSheet) {
