@@ -351,7 +351,7 @@ TEST_F(UndoRedoTest, UndoAndRedoPutTheHostBackWhateverFails) {
             const bool fired = engine->faultsFired() > 0;
             engine->clearFaults();
             expectHostOn();
-            EXPECT_EQ(com::toUtf8(app->StatusBar().toText()), "Ready");
+            EXPECT_EQ(app->StatusBar().toText(), u"Ready");
             EXPECT_EQ(active(), "Data");
             int visibleData = 0;
             for (const auto& line : layout()) visibleData += line.rfind("Data=", 0) == 0;

@@ -120,7 +120,7 @@ TEST_F(BlankRowsTest, TheActiveCellAddressIsActivatedAgain) {
     app()->Range(u"A5")->Activate();
     run(kRows);
     EXPECT_EQ(message(), "Total  2  Entirely Blank Rows Removed!");
-    EXPECT_EQ(com::toUtf8(app()->ActiveCell()->Address()), "$A$5");  // now z, moved up; y is in A3
+    EXPECT_EQ(app()->ActiveCell()->Address(), u"$A$5");  // now z, moved up; y is in A3
     EXPECT_EQ(texts(u"A3:A5"), (std::vector<std::string>{"y", "", "z"}));
 }
 

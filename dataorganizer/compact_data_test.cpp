@@ -75,8 +75,8 @@ TEST_F(WalkSelectionTest, AfterAWalkTheSelectionIsTheActiveCellAlone) {
         EXPECT_EQ(message(), c.result);
         auto selection = std::dynamic_pointer_cast<excel::Range>(app()->Selection());
         ASSERT_TRUE(selection);
-        EXPECT_EQ(com::toUtf8(selection->Address()), "$A$3");
-        EXPECT_EQ(com::toUtf8(app()->ActiveCell()->Address()), "$A$3");
+        EXPECT_EQ(selection->Address(), u"$A$3");
+        EXPECT_EQ(app()->ActiveCell()->Address(), u"$A$3");
         frmAlert::unload();
     }
 }

@@ -142,7 +142,7 @@ void expectCasePage(frmMain& f) {
 }
 
 void expectColourEveryNthPage(frmMain& f) {
-    EXPECT_EQ(com::toUtf8(f.txtNthRow->Text()), "2");
+    EXPECT_EQ(f.txtNthRow->Text(), u"2");
     EXPECT_EQ(text(f.lblColor), "Color Each");
     EXPECT_TRUE(f.txtNthRow->isSeen());
 }
@@ -154,7 +154,7 @@ void expectColourRowsPage(frmMain& f) {
 }
 
 void expectTransposePage(frmMain& f) {
-    EXPECT_EQ(com::toUtf8(f.txtNthRow->Text()), "3");
+    EXPECT_EQ(f.txtNthRow->Text(), u"3");
     EXPECT_EQ(text(f.lblCEN), "Rows");
     EXPECT_EQ(text(f.lblColor), "Transpose");
     EXPECT_EQ(f.frmHelp->Height(), 79.5);

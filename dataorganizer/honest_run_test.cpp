@@ -62,7 +62,7 @@ TEST_F(OrganizerTest, CaseOfASparseSheetIsChangedAtOnce) {
     EXPECT_EQ(message(), "All Selected Cells are Converted to UPPER CASE!");
     EXPECT_EQ(texts(u"A1"), std::vector<std::string>{"FIRST"});
     EXPECT_EQ(texts(u"XFD1048576"), std::vector<std::string>{"LAST"});
-    EXPECT_EQ(com::toUtf8(frmMain::ifLoaded() ? u"" : u"unloaded"), "unloaded");
+    EXPECT_EQ(frmMain::ifLoaded(), nullptr);
 }
 
 }  // namespace
