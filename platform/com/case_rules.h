@@ -10,7 +10,7 @@
 namespace com {
 
 // Names and keywords: members called by name (dispatch tables, ribbon callbacks), ProgIDs
-// and CLSIDs, menu captions, sheet and workbook names, and keywords such as TRUE, General
+// and CLSIDs, menu captions, workbook and shape names, and keywords such as TRUE, General
 // or HKEY_CURRENT_USER. Only 'A'-'Z' fold; every other character stands for itself.
 std::u16string asciiLower(std::u16string_view s);
 bool equalsNoCase(std::u16string_view a, std::u16string_view b);
@@ -18,6 +18,11 @@ bool equalsNoCase(std::u16string_view a, std::u16string_view b);
 // Registry key and value names: the registry compares them by their upper case, over
 // ASCII, Latin-1, basic Greek and Cyrillic. The final sigma has no capital of its own there.
 std::u16string registryNameKey(std::u16string_view name);
+
+// COUNTIF criteria, the comparison operators of formulas, and sheet names where a workbook
+// keeps them apart and finds them: one code unit to its small letter over ASCII, Latin-1,
+// Latin Extended-A, basic Greek and Cyrillic (the dotted capital I to "i").
+char16_t criteriaFold(char16_t c);
 
 // Names of resource types: the system keeps them upper-cased in ASCII.
 std::u16string resourceNameKey(std::u16string_view name);
