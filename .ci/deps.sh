@@ -3,6 +3,7 @@
 PKGS=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
       libcurl4-openssl-dev libpugixml-dev libicu-dev python3
       clang libclang-rt-14-dev  # clang builds the fuzz targets; libclang-rt has libFuzzer and the sanitizers
+      clang-tidy                # tools/complexity.sh: the cognitive complexity of every function
       hyperfine time            # bench/ratios.sh times whole processes and peak memory with them
       nlohmann-json3-dev)       # the screenshot tool's page files
 missing=()

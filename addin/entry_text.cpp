@@ -1,8 +1,8 @@
 #include "addin/entry_text.h"
 
+#include "platform/com/case_rules.h"
 #include "platform/com/error.h"
 #include "platform/excel/host_rules.h"
-#include "platform/win/text_case.h"
 
 namespace tv {
 
@@ -18,12 +18,10 @@ std::optional<std::u16string> entryText(const com::Variant& value) {
     return text;
 }
 
-std::u16string foldCase(std::u16string_view s) { return win::textcase::fold(s); }
-
 std::optional<std::u16string> entryKey(const com::Variant& value) {
     auto text = entryText(value);
     if (!text) return std::nullopt;
-    return foldCase(*text);
+    return com::entryFold(*text);
 }
 
 EntryTally::EntryTally(const std::vector<com::Variant>& values) {

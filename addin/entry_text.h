@@ -21,11 +21,7 @@ constexpr std::size_t kMaxEntryText = 255;
 // empty text (also one of spaces only) or a text longer than 255 characters.
 std::optional<std::u16string> entryText(const com::Variant& value);
 
-// Simple Unicode case folding (one code point to one), so that equal entries differing
-// only in case meet under one key.
-std::u16string foldCase(std::u16string_view s);
-
-// The key under which an entry is counted: its entry text case-folded.
+// The key under which an entry is counted: its entry text folded by the entries' case rule.
 std::optional<std::u16string> entryKey(const com::Variant& value);
 
 // One column's entries with their occurrence counts, built in one pass and kept up to date

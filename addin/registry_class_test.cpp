@@ -71,7 +71,7 @@ TEST_F(RegistryClassTest, BinaryStoresTwoFewerThanTheArrayAndReadsBackOneMore) {
 }
 
 TEST_F(RegistryClassTest, TextsWithAReferenceAreStoredExpandableAndReadExpanded) {
-    wintest::setEnv("TV_SHELL2_REG", "C:\\Temp");
+    wintest::setEnv("TV_REGISTRY_CLASS_TEST_DIR", "C:\\Temp");
     struct Case {
         const char16_t* text;
         std::int32_t fieldType;
@@ -79,7 +79,7 @@ TEST_F(RegistryClassTest, TextsWithAReferenceAreStoredExpandableAndReadExpanded)
         const char16_t* readBack;
     } cases[] = {
         {u"plain", cRegistry::kRegSz, win::kRegSz, u"plain"},
-        {u"%TV_SHELL2_REG%\\x", cRegistry::kRegSz, win::kRegExpandSz, u"C:\\Temp\\x"},
+        {u"%TV_REGISTRY_CLASS_TEST_DIR%\\x", cRegistry::kRegSz, win::kRegExpandSz, u"C:\\Temp\\x"},
         {u"50% off", cRegistry::kRegExpandSz, win::kRegSz, u"50% off"},
         {u"a%%b", cRegistry::kRegSz, win::kRegSz, u"a%%b"},
         {u"%a%", cRegistry::kRegSz, win::kRegExpandSz, u"%a%"},  // an unknown name stays
@@ -94,7 +94,7 @@ TEST_F(RegistryClassTest, TextsWithAReferenceAreStoredExpandableAndReadExpanded)
         EXPECT_EQ(reg.Value(), V(std::u16string(c.readBack)));
         EXPECT_EQ(reg.ValueType(), static_cast<std::int32_t>(c.storedType));
     }
-    wintest::unsetEnv("TV_SHELL2_REG");
+    wintest::unsetEnv("TV_REGISTRY_CLASS_TEST_DIR");
 
     // A number written as text is its decimal form.
     reg.ValueType(cRegistry::kRegSz);

@@ -55,7 +55,7 @@ protected:
         }
         return out;
     }
-    std::string active() { return com::toUtf8(app->ActiveSheet()->Name()); }
+    std::u16string active() { return app->ActiveSheet()->Name(); }
     void expectHostOn() {
         EXPECT_EQ(app->Calculation(), excel::xlCalculationAutomatic);
         EXPECT_TRUE(app->ScreenUpdating());
@@ -81,7 +81,7 @@ using Layout = std::vector<std::string>;
 TEST_F(UndoRedoTest, SnapshotIsAHiddenCopyBeforeTheSheet) {
     saveUndoSnapshot();
     EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=before", "Data=before", "Other=other"}));
-    EXPECT_EQ(active(), "Data");
+    EXPECT_EQ(active(), u"Data");
     expectHostOn();
 }
 
@@ -91,12 +91,12 @@ TEST_F(UndoRedoTest, UndoRedoUndoAlternatesWithOneSnapshotAtATime) {
 
     EXPECT_TRUE(undoLastAction());
     EXPECT_EQ(layout(), (Layout{"Data=before", "Data_Redo hidden=after", "Other=other"}));
-    EXPECT_EQ(active(), "Data");
+    EXPECT_EQ(active(), u"Data");
     EXPECT_EQ(app->StatusBar().toText(), u"Ready");
 
     EXPECT_TRUE(redoLastAction());
     EXPECT_EQ(layout(), (Layout{"Data_Undo hidden=before", "Data=after", "Other=other"}));
-    EXPECT_EQ(active(), "Data");
+    EXPECT_EQ(active(), u"Data");
 
     EXPECT_TRUE(undoLastAction());
     EXPECT_EQ(layout(), (Layout{"Data=before", "Data_Redo hidden=after", "Other=other"}));
@@ -155,7 +155,7 @@ TEST_F(UndoRedoTest, FailingSwapStepPutsBothSheetsBack) {
                 engine->clearFaults();
                 if (failed) {
                     EXPECT_EQ(layout(), before) << member << " " << k << (undo ? " undo" : " redo");
-                    EXPECT_EQ(active(), "Data");
+                    EXPECT_EQ(active(), u"Data");
                 }
                 expectHostOn();
                 if (!failed) (undo ? redoLastAction() : undoLastAction());
@@ -188,7 +188,7 @@ TEST_F(UndoRedoTest, UndoOnAnotherSheetChangesNothing) {
     EXPECT_FALSE(undoLastAction());
     EXPECT_FALSE(redoLastAction());
     EXPECT_EQ(layout(), before);
-    EXPECT_EQ(active(), "Other");
+    EXPECT_EQ(active(), u"Other");
     EXPECT_EQ(app->StatusBar().toText(), u"Ready");
 }
 
@@ -201,7 +201,7 @@ TEST_F(UndoRedoTest, VisibleUserSheetsWithSnapshotNamesAreNeverTouched) {
     EXPECT_EQ(refusal(), u"A sheet named 'Data_Undo' already exists, so no Undo copy can be made. Please rename "
                          u"that sheet and try again. Nothing was changed.");
     EXPECT_EQ(layout(), before);
-    EXPECT_EQ(active(), "Data");
+    EXPECT_EQ(active(), u"Data");
     expectHostOn();
 
     // Nor does undo take the user's sheet for a snapshot.
@@ -218,7 +218,7 @@ TEST_F(UndoRedoTest, VisibleUserRedoSheetBlocksTheUndoSwap) {
     const Layout before = layout();
     EXPECT_FALSE(undoLastAction());
     EXPECT_EQ(layout(), before);
-    EXPECT_EQ(active(), "Data");
+    EXPECT_EQ(active(), u"Data");
 }
 
 TEST_F(UndoRedoTest, SnapshotNameLengthLimit) {
@@ -233,7 +233,7 @@ TEST_F(UndoRedoTest, SnapshotNameLengthLimit) {
     const Layout before = layout();
     EXPECT_EQ(refusal(), kSnapshotNameTooLong);
     EXPECT_EQ(layout(), before);
-    EXPECT_EQ(active(), com::toUtf8(n27));
+    EXPECT_EQ(active(), n27);
     expectHostOn();
 }
 
@@ -245,7 +245,7 @@ TEST_F(UndoRedoTest, FailedSnapshotLeavesNoCopyAndKeepsTheOldOne) {
     engine->injectFault(nullptr, "Worksheet.Copy", 1, com::errAppDefined);
     EXPECT_EQ(refusal(), kSnapshotFailed);
     EXPECT_EQ(layout(), before);  // the older snapshot is still there to undo
-    EXPECT_EQ(active(), "Data");
+    EXPECT_EQ(active(), u"Data");
     expectHostOn();
 }
 
@@ -255,7 +255,7 @@ TEST_F(UndoRedoTest, CopyFailingHalfWayIsRemoved) {
     engine->injectFault(nullptr, "Worksheet.Visible", 1, com::errAppDefined);
     EXPECT_EQ(refusal(), kSnapshotFailed);
     EXPECT_EQ(layout(), before);
-    EXPECT_EQ(active(), "Data");
+    EXPECT_EQ(active(), u"Data");
     expectHostOn();
 }
 
@@ -327,7 +327,7 @@ TEST_F(UndoRedoTest, NoFaultLeavesAStrayCopyOrTheHostSuspended) {
                 EXPECT_TRUE(sheets == old || sheets == fresh || (persistent && sheets == parkedOnly))
                     << ::testing::PrintToString(layout());
             }
-            EXPECT_EQ(active(), "Data");
+            EXPECT_EQ(active(), u"Data");
             if (!persistent) expectHostOn();
             if (!fired) break;
             ASSERT_LT(k, 200) << "the faults never stop firing";
@@ -351,8 +351,8 @@ TEST_F(UndoRedoTest, UndoAndRedoPutTheHostBackWhateverFails) {
             const bool fired = engine->faultsFired() > 0;
             engine->clearFaults();
             expectHostOn();
-            EXPECT_EQ(com::toUtf8(app->StatusBar().toText()), "Ready");
-            EXPECT_EQ(active(), "Data");
+            EXPECT_EQ(app->StatusBar().toText(), u"Ready");
+            EXPECT_EQ(active(), u"Data");
             int visibleData = 0;
             for (const auto& line : layout()) visibleData += line.rfind("Data=", 0) == 0;
             EXPECT_EQ(visibleData, 1);

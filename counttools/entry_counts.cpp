@@ -66,8 +66,7 @@ void countEntries(bool uniqueMode) {
     onDialog([](frmMain& d) { d.frmOptions->setEnabled(false); });
     onDialog([](frmMain& d) { d.cmdExit->setEnabled(false); });
 
-    std::shared_ptr<excel::Application> app;
-    com::tryStep([&] { app = xlAppOrRaise(); });
+    std::shared_ptr<excel::Application> app = com::orNothing([&] { return xlAppOrRaise(); });
     excel::RangePtr r;
     com::tryStep([&] {
         if (app) r = usedSelection(*app);

@@ -127,22 +127,20 @@ void runStatistics(Scope scope) {
     setControlsEnabled(false);
     resetStatistics();
 
-    std::shared_ptr<excel::Application> app;
-    com::tryStep([&] { app = xlAppOrRaise(); });
+    std::shared_ptr<excel::Application> app = com::orNothing([&] { return xlAppOrRaise(); });
     if (app) {
         switch (scope) {
         case Scope::ActiveSheet: {
-            excel::WorksheetPtr ws;
-            com::tryStep([&] { ws = std::dynamic_pointer_cast<excel::Worksheet>(app->ActiveSheet()); });
+            excel::WorksheetPtr ws =
+                com::orNothing([&] { return std::dynamic_pointer_cast<excel::Worksheet>(app->ActiveSheet()); });
             countSheet(ws);
             break;
         }
         case Scope::AllSheets: {
-            int64_t n = 0;
-            com::tryStep([&] { n = app->ActiveWorkbook()->Worksheets()->Count(); });
+            int64_t n = com::orNothing([&] { return app->ActiveWorkbook()->Worksheets()->Count(); });
             for (int64_t i = 1; i <= n; ++i) {
-                excel::WorksheetPtr ws;
-                com::tryStep([&] { ws = std::dynamic_pointer_cast<excel::Worksheet>(app->Worksheets()->Item(i)); });
+                excel::WorksheetPtr ws = com::orNothing(
+                    [&] { return std::dynamic_pointer_cast<excel::Worksheet>(app->Worksheets()->Item(i)); });
                 // The add-in's own snapshots are not the user's text.
                 if (ws && com::metOnError([&] { return isSnapshotSheet(ws); })) continue;
                 countSheet(ws);
@@ -150,10 +148,10 @@ void runStatistics(Scope scope) {
             break;
         }
         case Scope::SelectedCells: {
-            excel::WorksheetPtr ws;
+            excel::WorksheetPtr ws =
+                com::orNothing([&] { return std::dynamic_pointer_cast<excel::Worksheet>(app->ActiveSheet()); });
             excel::RangePtr range;
             std::u16string address;
-            com::tryStep([&] { ws = std::dynamic_pointer_cast<excel::Worksheet>(app->ActiveSheet()); });
             com::tryStep([&] {
                 auto selection = std::dynamic_pointer_cast<excel::Range>(app->Selection());
                 if (ws && selection) range = app->Intersect(selection, ws->UsedRange());
@@ -210,11 +208,9 @@ void countSheets() {
     auto& st = tv::state();
     std::shared_ptr<excel::Application> app;
     if (!com::tryStep([&] { app = xlAppOrRaise(); })) return;
-    int64_t n = 0;
-    com::tryStep([&] { n = app->Sheets()->Count(); });
+    int64_t n = com::orNothing([&] { return app->Sheets()->Count(); });
     for (int64_t i = 1; i <= n; ++i) {
-        excel::SheetPtr sheet;
-        com::tryStep([&] { sheet = app->Sheets()->Item(i); });
+        excel::SheetPtr sheet = com::orNothing([&] { return app->Sheets()->Item(i); });
         if (sheet && com::metOnError([&] { return isSnapshotSheet(sheet); })) continue;
         if (com::metOnError([&] {
                 if (!sheet) com::raiseError(com::errObjectVariable);

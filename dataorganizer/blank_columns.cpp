@@ -73,8 +73,7 @@ void delEmptyColumns(GlobalVariableAndFunctions::ToolRun& run) {
                 if (run.stopped()) break;
                 next = original + 1;
                 const int64_t col = original - removed;
-                excel::RangePtr column;
-                com::tryStep([&] { column = sheetCells->Columns(col); });
+                excel::RangePtr column = com::orNothing([&] { return sheetCells->Columns(col); });
                 if (column && holdsNothing(column)) {
                     if (com::tryStep([&] { column->Delete(xlLeft); })) ++removed;
                 }

@@ -124,8 +124,7 @@ void delEntireBlankRows(GlobalVariableAndFunctions::ToolRun& run) {
                 next = original + 1;
                 // Rows deleted above have moved this one up by as many.
                 const int64_t row = original - removed;
-                excel::RangePtr line;
-                com::tryStep([&] { line = sheetRows->Rows(row); });
+                excel::RangePtr line = com::orNothing([&] { return sheetRows->Rows(row); });
                 if (line && holdsNothing(line)) {
                     // A refused deletion leaves the row; the walk goes on below it.
                     if (com::tryStep([&] { line->Delete(excel::xlUp); })) ++removed;

@@ -101,14 +101,14 @@ class ChangeCaseTest : public OrganizerTest {};
 TEST_F(ChangeCaseTest, EachToolConvertsTheSelectedTextsAndSaysSo) {
     struct Tool {
         const char16_t* id;
-        const char* message;
-        std::vector<std::string> out;
+        const char16_t* message;
+        std::vector<std::u16string> out;
     };
     const std::vector<Tool> tools = {
-        {kUpper, "All Selected Cells are Converted to UPPER CASE!", {"ZUB VER5", "A B", "O'NEIL", "ÉLAN. ÉCOLE"}},
-        {kLower, "All Selected Cells are Converted to lower case!", {"zub ver5", "a b", "o'neil", "élan. école"}},
-        {kProper, "All Selected Cells are Converted to Proper Case!", {"Zub Ver5", "A B", "O'neil", "Élan. École"}},
-        {kSentence, "All Selected Cells are Converted to Sentence case!", {"Zub ver5", "A b", "O'neil", "Élan. École"}},
+        {kUpper, u"All Selected Cells are Converted to UPPER CASE!", {u"ZUB VER5", u"A B", u"O'NEIL", u"ÉLAN. ÉCOLE"}},
+        {kLower, u"All Selected Cells are Converted to lower case!", {u"zub ver5", u"a b", u"o'neil", u"élan. école"}},
+        {kProper, u"All Selected Cells are Converted to Proper Case!", {u"Zub Ver5", u"A B", u"O'neil", u"Élan. École"}},
+        {kSentence, u"All Selected Cells are Converted to Sentence case!", {u"Zub ver5", u"A b", u"O'neil", u"Élan. École"}},
     };
     for (const auto& t : tools) {
         SCOPED_TRACE(com::toUtf8(t.id));
@@ -127,7 +127,7 @@ TEST_F(ChangeCaseTest, SentenceCaseOfThePartsExampleTrimsTheDoubleSpace) {
     column(u"B2", {"hello world. HOW are you? fine!  thanks"});
     select(u"B2");
     run(kSentence);
-    EXPECT_EQ(texts(u"B2"), std::vector<std::string>{"Hello world. How are you? Fine! thanks"});
+    EXPECT_EQ(texts(u"B2"), std::vector<std::u16string>{u"Hello world. How are you? Fine! thanks"});
 }
 
 TEST_F(ChangeCaseTest, OnlyTextConstantsAreConverted) {
@@ -141,7 +141,7 @@ TEST_F(ChangeCaseTest, OnlyTextConstantsAreConverted) {
     ws()->Range(u"A8")->Value(com::Variant(u"1e3"));
     select(u"A1:A9");
     run(kUpper);
-    EXPECT_EQ(message(), "All Selected Cells are Converted to UPPER CASE!");
+    EXPECT_EQ(message(), u"All Selected Cells are Converted to UPPER CASE!");
     auto cell = [&](const char16_t* a) { return ws()->Range(a); };
     EXPECT_EQ(cell(u"A1")->Value(), com::Variant(u"MIXED TEXT"));
     EXPECT_EQ(cell(u"A2")->Value(), com::Variant(12.5));
@@ -162,16 +162,16 @@ TEST_F(ChangeCaseTest, SeveralColumnsAreConvertedRowByRowAndTheActiveCellIsSelec
     app()->Range(u"B2")->Activate();
     user.atDoEvents(1, forms::Action::Call([&] {
         // After the first cell only A1 has been converted: the walk goes along the row.
-        EXPECT_EQ(texts(u"A1:C2"), (std::vector<std::string>{"AB", "cd", "ef", "gh", "ij", "kl"}));
+        EXPECT_EQ(texts(u"A1:C2"), (std::vector<std::u16string>{u"AB", u"cd", u"ef", u"gh", u"ij", u"kl"}));
     }));
     run(kUpper);
-    EXPECT_EQ(texts(u"A1:C2"), (std::vector<std::string>{"AB", "CD", "EF", "GH", "IJ", "KL"}));
+    EXPECT_EQ(texts(u"A1:C2"), (std::vector<std::u16string>{u"AB", u"CD", u"EF", u"GH", u"IJ", u"KL"}));
     EXPECT_EQ(std::dynamic_pointer_cast<excel::Range>(app()->Selection())->Address(), u"$B$2");
 }
 
 TEST_F(ChangeCaseTest, EmptySheetAndEmptySelectionAreRefused) {
     run(kUpper);
-    EXPECT_EQ(message(), "Active Sheet is totally Empty!");
+    EXPECT_EQ(message(), u"Active Sheet is totally Empty!");
     EXPECT_TRUE(hostResumed());
 
     column(u"A1", {"abc"});
@@ -180,8 +180,8 @@ TEST_F(ChangeCaseTest, EmptySheetAndEmptySelectionAreRefused) {
         SCOPED_TRACE(com::toUtf8(sel));
         select(sel);
         run(kUpper);
-        EXPECT_EQ(message(), "Selection is Empty!");
-        EXPECT_EQ(texts(u"A1"), std::vector<std::string>{"abc"});
+        EXPECT_EQ(message(), u"Selection is Empty!");
+        EXPECT_EQ(texts(u"A1"), std::vector<std::u16string>{u"abc"});
         EXPECT_FALSE(frmMain::loaded());
     }
 }
@@ -191,7 +191,7 @@ TEST_F(ChangeCaseTest, AWholeColumnIsCutToTheUsedRange) {
     const long long before = forms::doEventsTurn();
     select(u"A:A");
     run(kUpper);
-    EXPECT_EQ(texts(u"A1:A3"), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(texts(u"A1:A3"), (std::vector<std::u16string>{u"A", u"B", u"C"}));
     EXPECT_EQ(forms::doEventsTurn() - before, 3);
 }
 
@@ -200,8 +200,8 @@ TEST_F(ChangeCaseTest, StopLeavesTheRestAndSaysSo) {
     select(u"A1:A6");
     user.atDoEvents(2, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
     run(kUpper);
-    EXPECT_EQ(texts(u"A1:A6"), (std::vector<std::string>{"A", "B", "C", "d", "e", "f"}));
-    EXPECT_EQ(message(), "Stopped after 3 of 6 Cells; the other Cells are unchanged.");
+    EXPECT_EQ(texts(u"A1:A6"), (std::vector<std::u16string>{u"A", u"B", u"C", u"d", u"e", u"f"}));
+    EXPECT_EQ(message(), u"Stopped after 3 of 6 Cells; the other Cells are unchanged.");
     EXPECT_TRUE(hostResumed());
 }
 
@@ -212,17 +212,17 @@ TEST_F(ChangeCaseTest, ARefusedWriteIsSkippedAndTheWalkGoesOn) {
     // write of A2. The run says so instead of claiming every cell was converted.
     user.then(forms::Action::Call([&] { engine->injectFault(nullptr, "Range.Value", 3, 1004); }));
     run(kUpper);
-    EXPECT_EQ(message(), "Could not change 1 of 3 Cells: Application-defined or object-defined error");
-    EXPECT_EQ(texts(u"A1:A3"), (std::vector<std::string>{"A", "b", "C"}));
+    EXPECT_EQ(message(), u"Could not change 1 of 3 Cells: Application-defined or object-defined error");
+    EXPECT_EQ(texts(u"A1:A3"), (std::vector<std::u16string>{u"A", u"b", u"C"}));
 }
 
 TEST_F(ChangeCaseTest, UndoRestoresTheTexts) {
     column(u"A1", {"Mixed Case", "o'neil"});
     select(u"A1:A2");
     run(kSentence);
-    EXPECT_EQ(texts(u"A1:A2"), (std::vector<std::string>{"Mixed case", "O'neil"}));
+    EXPECT_EQ(texts(u"A1:A2"), (std::vector<std::u16string>{u"Mixed case", u"O'neil"}));
     dispatch(u"btnUndo_02");
-    EXPECT_EQ(texts(u"A1:A2"), (std::vector<std::string>{"Mixed Case", "o'neil"}));
+    EXPECT_EQ(texts(u"A1:A2"), (std::vector<std::u16string>{u"Mixed Case", u"o'neil"}));
 }
 
 }  // namespace

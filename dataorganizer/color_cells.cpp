@@ -193,8 +193,7 @@ void colorEveryNthRow() {
         run.finish(run.result(u"", 0, 0, kColoredCells));
         return;
     }
-    std::optional<long> n;
-    com::tryStep([&] { n = wholeNumberAtLeast(rowFieldText(), 1); });
+    std::optional<long> n = com::orNothing([&] { return wholeNumberAtLeast(rowFieldText(), 1); });
     if (!n) {
         run.finish(u"Please enter a whole number of 1 or more for the Nth Row!");
         return;

@@ -47,7 +47,7 @@ TEST_F(ColorCellsTest, EverySecondRowFromTheFirst) {
     run(kNth);  // the field keeps its "2"
     EXPECT_EQ(colors(u"A1:A10"), (std::vector<long>{6, kNone, 6, kNone, 6, kNone, 6, kNone, 6, kNone}));
     EXPECT_EQ(progress.lines.back(), "Coloring...50 %");
-    EXPECT_EQ(message(), "Every 2 Row is colored in Your Selection");
+    EXPECT_EQ(message(), u"Every 2 Row is colored in Your Selection");
     EXPECT_FALSE(frmMain::loaded());
     EXPECT_TRUE(hostResumed());
 }
@@ -56,13 +56,13 @@ TEST_F(ColorCellsTest, StepsOfOneOfTheRowCountAndBeyondIt) {
     struct Case {
         const char16_t* n;
         std::vector<long> colored;
-        const char* message;
+        const char16_t* message;
     };
     const std::vector<Case> cases = {
-        {u"1", {6, 6, 6, 6}, "Every 1 Row is colored in Your Selection"},
-        {u"4", {6, kNone, kNone, kNone}, "Every 4 Row is colored in Your Selection"},
-        {u"3", {6, kNone, kNone, 6}, "Every 3 Row is colored in Your Selection"},
-        {u"5", {kNone, kNone, kNone, kNone}, "Nth Row is bigger than total selected rows"},
+        {u"1", {6, 6, 6, 6}, u"Every 1 Row is colored in Your Selection"},
+        {u"4", {6, kNone, kNone, kNone}, u"Every 4 Row is colored in Your Selection"},
+        {u"3", {6, kNone, kNone, 6}, u"Every 3 Row is colored in Your Selection"},
+        {u"5", {kNone, kNone, kNone, kNone}, u"Nth Row is bigger than total selected rows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(com::toUtf8(c.n));
@@ -82,7 +82,7 @@ TEST_F(ColorCellsTest, OnlyRowsOfOneOrMoreAreTaken) {
         SCOPED_TRACE(com::toUtf8(bad));
         select(u"A1:A4");
         run(kNth, {nth(bad)});
-        EXPECT_EQ(message(), "Please enter a whole number of 1 or more for the Nth Row!");
+        EXPECT_EQ(message(), u"Please enter a whole number of 1 or more for the Nth Row!");
         EXPECT_EQ(colors(u"A1:A4"), (std::vector<long>(4, kNone)));
         EXPECT_TRUE(hostResumed());
     }
@@ -111,19 +111,19 @@ TEST_F(ColorCellsTest, StopAfterSomeRowsSaysSo) {
     user.atDoEvents(1, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
     run(kNth);
     EXPECT_EQ(colors(u"A1:A6"), (std::vector<long>{6, kNone, 6, kNone, kNone, kNone}));
-    EXPECT_EQ(message(), "Stopped after 2 of 5 Rows; the other Rows are not colored.");
+    EXPECT_EQ(message(), u"Stopped after 2 of 5 Rows; the other Rows are not colored.");
 }
 
 TEST_F(ColorCellsTest, AnEmptySheetAndASelectionOutsideTheData) {
     run(kNth);
-    EXPECT_EQ(message(), "Active Sheet is totally Empty!");
+    EXPECT_EQ(message(), u"Active Sheet is totally Empty!");
     rowsOf(3);
     select(u"D5:D9");
     run(kNth);
-    EXPECT_EQ(message(), "Nth Row is bigger than total selected rows");
+    EXPECT_EQ(message(), u"Nth Row is bigger than total selected rows");
     select(u"D5:D9");
     run(kDup);
-    EXPECT_EQ(message(), "Duplicate Rows are colored in Your Selection");
+    EXPECT_EQ(message(), u"Duplicate Rows are colored in Your Selection");
     EXPECT_EQ(colors(u"A1:A3"), (std::vector<long>(3, kNone)));
 }
 
@@ -145,7 +145,7 @@ protected:
 TEST_F(EntryColumnTest, DuplicatesMatchWithoutCaseAndAfterTrimming) {
     select(u"A:A");
     run(kDup);
-    EXPECT_EQ(message(), "Duplicate Rows are colored in Your Selection");
+    EXPECT_EQ(message(), u"Duplicate Rows are colored in Your Selection");
     EXPECT_EQ(colors(u"A1:A16"), (std::vector<long>{6, 6, 6, kNone, 6, 6, kNone, kNone, kNone, kNone, kNone, kNone,
                                                     kNone, 6, 6, kNone}));
     EXPECT_EQ(progress.lines.back(), "Coloring...100 %");
@@ -154,7 +154,7 @@ TEST_F(EntryColumnTest, DuplicatesMatchWithoutCaseAndAfterTrimming) {
 TEST_F(EntryColumnTest, UniquesAreTheEntriesFoundOnce) {
     select(u"A1:A16");
     run(kUnq, {swatch(u"lblLightGreen")});
-    EXPECT_EQ(message(), "Unique Rows are colored in Your Selection");
+    EXPECT_EQ(message(), u"Unique Rows are colored in Your Selection");
     EXPECT_EQ(colors(u"A1:A16"), (std::vector<long>{kNone, kNone, kNone, 35, kNone, kNone, 35, 35, kNone, kNone, kNone,
                                                     kNone, kNone, kNone, kNone, 35}));
 }
@@ -166,7 +166,7 @@ TEST_F(ColorCellsTest, MoreThanOneColumnIsRefused) {
         ws()->Cells()->Interior()->ColorIndex(kNone);
         select(sel);
         run(kDup);
-        EXPECT_EQ(message(), "Please Select Single Column!");
+        EXPECT_EQ(message(), u"Please Select Single Column!");
         EXPECT_EQ(colors(u"A1:B2"), (std::vector<long>(4, kNone)));
     }
 }
@@ -185,7 +185,7 @@ TEST_F(ColorCellsTest, AColorClickedDuringTheRunAndAStop) {
     user.atDoEvents(3, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
     run(kDup);
     EXPECT_EQ(colors(u"A1:A5"), (std::vector<long>{6, 41, 41, 41, kNone}));
-    EXPECT_EQ(message(), "Stopped after 4 of 5 Cells; the other Cells are not colored.");
+    EXPECT_EQ(message(), u"Stopped after 4 of 5 Cells; the other Cells are not colored.");
 }
 
 TEST_F(ColorCellsTest, ACellThatCannotBeReadColorsNothingAndSaysSo) {
@@ -197,7 +197,7 @@ TEST_F(ColorCellsTest, ACellThatCannotBeReadColorsNothingAndSaysSo) {
         select(u"A1:A4");
         run(tool, {forms::Action::Call(unreadable)});
         EXPECT_EQ(colors(u"A1:A4"), (std::vector<long>(4, kNone)));
-        EXPECT_EQ(message(), "Could not read the Cells: Application-defined or object-defined error; nothing was changed.");
+        EXPECT_EQ(message(), u"Could not read the Cells: Application-defined or object-defined error; nothing was changed.");
     }
 }
 

@@ -116,8 +116,7 @@ int64_t cleanWhiteSpaceCells(GlobalVariableAndFunctions::ToolRun& run, int64_t t
         GlobalVariableAndFunctions::ToolRun& run;
         ~Back() { run.progressOn(&frmMain::lblDOHeader1to4, u"Removing..."); }
     } back{run};
-    excel::WorksheetPtr ws;
-    com::tryStep([&] { ws = cells->Worksheet(); });
+    excel::WorksheetPtr ws = com::orNothing([&] { return cells->Worksheet(); });
     if (!ws) return 0;
     for (const Block& b : blocksOf(cells)) {
         for (int64_t top = b.r1; top <= b.r2; top += kChunkRows) {
@@ -158,8 +157,7 @@ int64_t cleanWhiteSpaceCells(GlobalVariableAndFunctions::ToolRun& run, int64_t t
 namespace {
 
 std::u16string activeAddress() {
-    std::u16string address;
-    com::tryStep([&] { address = com::must(app()->ActiveCell())->Address(); });
+    std::u16string address = com::orNothing([&] { return com::must(app()->ActiveCell())->Address(); });
     return address;
 }
 

@@ -22,10 +22,10 @@ TEST_F(CleanerTest, OnlyConstantsOfSpacesAreEmptied) {
     put(u"A1", {{"   "}, {" a "}, {"\t"}, {"=\"\""}, {"=\"  \""}, {"=NA()"}, {"\u00a0"}, {""}, {"x"}});
     const int64_t walked = DataOrganizer_Module::cleanWhiteSpaceCells(run, 9, ws()->Range(u"A1:A9"));
     EXPECT_EQ(walked, 9);
-    EXPECT_EQ(texts(u"A1:A3"), (std::vector<std::string>{"", " a ", "\t"}));
+    EXPECT_EQ(texts(u"A1:A3"), (std::vector<std::u16string>{u"", u" a ", u"\t"}));
     for (const char16_t* formula : {u"A4", u"A5", u"A6"}) EXPECT_TRUE(ws()->Range(formula)->HasFormula());
-    EXPECT_EQ(texts(u"A7"), std::vector<std::string>{"\u00a0"});
-    EXPECT_EQ(texts(u"A9"), std::vector<std::string>{"x"});
+    EXPECT_EQ(texts(u"A7"), std::vector<std::u16string>{u"\u00a0"});
+    EXPECT_EQ(texts(u"A9"), std::vector<std::u16string>{u"x"});
 }
 
 TEST_F(CleanerTest, ProgressRoundsHalvesToEven) {
@@ -45,7 +45,7 @@ TEST_F(CleanerTest, AreasAreWalkedInTheirOrderAndStopLeavesAtOnce) {
     run.startStoppable();
     const int64_t walked = DataOrganizer_Module::cleanWhiteSpaceCells(run, 3, ws()->Range(u"B2,A1:B1"));
     EXPECT_EQ(walked, 3);  // B2, A1, then STOP seen after B1
-    EXPECT_EQ(texts(u"A1:B2"), (std::vector<std::string>{"", "", " ", ""}));
+    EXPECT_EQ(texts(u"A1:B2"), (std::vector<std::u16string>{u"", u"", u" ", u""}));
 }
 
 class WalkSelectionTest : public OrganizerTest {};
@@ -55,15 +55,15 @@ TEST_F(WalkSelectionTest, AfterAWalkTheSelectionIsTheActiveCellAlone) {
         const char16_t* id;
         std::vector<forms::Action> choices;
         const char16_t* selection;
-        const char* result;
+        const char16_t* result;
     } cases[] = {
-        {u"btnDelEmptyRows_34", {}, u"A1:B5", "Total  2  Entirely Blank Rows Removed!"},
-        {u"btnDelEmptyRows_34", {choose(u"optDelEmptyCells")}, u"A1:A5", "Total  2  Empty Cells Removed & Rest Shifted Upwards!"},
-        {u"btnDelEmptyRows_34", {choose(u"optDelEntire")}, u"A1:A5", "Total  2  Rows Removed Where Cells Found Empty!"},
-        {u"btnDelEmptyCols_35", {}, u"A1:D5", "Total  2  Empty Columns Removed!"},
+        {u"btnDelEmptyRows_34", {}, u"A1:B5", u"Total  2  Entirely Blank Rows Removed!"},
+        {u"btnDelEmptyRows_34", {choose(u"optDelEmptyCells")}, u"A1:A5", u"Total  2  Empty Cells Removed & Rest Shifted Upwards!"},
+        {u"btnDelEmptyRows_34", {choose(u"optDelEntire")}, u"A1:A5", u"Total  2  Rows Removed Where Cells Found Empty!"},
+        {u"btnDelEmptyCols_35", {}, u"A1:D5", u"Total  2  Empty Columns Removed!"},
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(c.result);
+        SCOPED_TRACE(com::toUtf8(c.result));
         ws()->Cells()->ClearContents();
         column(u"A1", {"a", "", "b", "", "c"});
         put(u"C1", {{"", "d"}});
@@ -75,8 +75,8 @@ TEST_F(WalkSelectionTest, AfterAWalkTheSelectionIsTheActiveCellAlone) {
         EXPECT_EQ(message(), c.result);
         auto selection = std::dynamic_pointer_cast<excel::Range>(app()->Selection());
         ASSERT_TRUE(selection);
-        EXPECT_EQ(com::toUtf8(selection->Address()), "$A$3");
-        EXPECT_EQ(com::toUtf8(app()->ActiveCell()->Address()), "$A$3");
+        EXPECT_EQ(selection->Address(), u"$A$3");
+        EXPECT_EQ(app()->ActiveCell()->Address(), u"$A$3");
         frmAlert::unload();
     }
 }
@@ -88,19 +88,19 @@ TEST_F(FailureTest, EveryWorkerReportsAndResumesWhenTheHostFailsUnderIt) {
         const char16_t* id;
         std::vector<forms::Action> choices;
         std::string member;
-        const char* result;
+        const char16_t* result;
     } cases[] = {
-        {u"btnDelEmptyRows_34", {}, "WorksheetFunction.CountA", "Total  0  Entirely Blank Rows Removed!"},
-        {u"btnDelEmptyRows_34", {choose(u"optDelEntire")}, "Range.Delete", "Total  0  Rows Removed Where Cells Found Empty!"},
+        {u"btnDelEmptyRows_34", {}, "WorksheetFunction.CountA", u"Total  0  Entirely Blank Rows Removed!"},
+        {u"btnDelEmptyRows_34", {choose(u"optDelEntire")}, "Range.Delete", u"Total  0  Rows Removed Where Cells Found Empty!"},
         {u"btnDelEmptyRows_34", {choose(u"optDelEmptyCells")}, "Range.SpecialCells",
-         "Total  0  Empty Cells Removed & Rest Shifted Upwards!"},
-        {u"btnDelEmptyRows_34", {}, "Range.Areas", "Total  0  Entirely Blank Rows Removed!"},
+         u"Total  0  Empty Cells Removed & Rest Shifted Upwards!"},
+        {u"btnDelEmptyRows_34", {}, "Range.Areas", u"Total  0  Entirely Blank Rows Removed!"},
         {u"btnDelEmptyRows_34", {choose(u"optDelEmptyCells")}, "Range.Areas",
-         "Total  0  Empty Cells Removed & Rest Shifted Upwards!"},
-        {u"btnDelEmptyCols_35", {}, "Application.Selection", "Total  0  Empty Columns Removed!"},
-        {u"btnDelEmptySheets_36", {}, "Worksheet.Delete", "Total  0  Empty Sheets Removed from Active Workbook!"},
+         u"Total  0  Empty Cells Removed & Rest Shifted Upwards!"},
+        {u"btnDelEmptyCols_35", {}, "Application.Selection", u"Total  0  Empty Columns Removed!"},
+        {u"btnDelEmptySheets_36", {}, "Worksheet.Delete", u"Total  0  Empty Sheets Removed from Active Workbook!"},
         {u"btnDelAllObjects_61", {check(u"chkCleanWhiteSpaces", false)}, "DrawingObjects.Delete",
-         "Total  0  Objects Removed from Active Sheet!"},
+         u"Total  0  Objects Removed from Active Sheet!"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.member);
@@ -128,7 +128,7 @@ TEST_F(FailureTest, AnActiveChartSheetIsAnEmptySheetForTheRowsAndNothingForObjec
     auto chart = engine->addChartSheet(book, u"Chart1");
     chart->Activate();
     run(u"btnDelEmptyRows_34");
-    EXPECT_EQ(message(), "Active Sheet is Empty!");
+    EXPECT_EQ(message(), u"Active Sheet is Empty!");
     frmAlert::unload();
     user.click(u"frmMain", u"cmdYes");
     dispatch(u"btnDelAllObjects_61");

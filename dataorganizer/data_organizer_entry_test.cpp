@@ -8,6 +8,8 @@ namespace {
 
 using tvtest::OrganizerTest;
 
+std::string text(const forms::Control* c) { return com::toUtf8(c->Caption()); }
+
 class EntryTest : public OrganizerTest {
 protected:
     // Opens the page of `id`, lets `look` read it while it is shown, then closes with NO.
@@ -21,7 +23,6 @@ protected:
         dispatch(id);
         EXPECT_TRUE(looked);
     }
-    static std::string text(const forms::Control* c) { return com::toUtf8(c->Caption()); }
 };
 
 TEST_F(EntryTest, RowsPageTicksWholeSheetForOneCellOrOneRow) {
@@ -133,6 +134,39 @@ TEST_F(EntryTest, TheAddinsSnapshotSheetsAreNotCountedAsSheets) {
     openPage(u"btnDelEmptySheets_36", [&](frmMain& f) { EXPECT_EQ(text(f.lblDOSelCells), "1"); });
 }
 
+// What each kind of short page shows beyond the texts and layout they share.
+void expectCasePage(frmMain& f) {
+    EXPECT_TRUE(f.lblCaseEx->isSeen());
+    EXPECT_FALSE(f.chkCleanWhiteSpaces->Visible());
+    EXPECT_EQ(text(f.lblCaseEx).rfind("Example : \r\n'", 0), 0u);
+}
+
+void expectColourEveryNthPage(frmMain& f) {
+    EXPECT_EQ(f.txtNthRow->Text(), u"2");
+    EXPECT_EQ(text(f.lblColor), "Color Each");
+    EXPECT_TRUE(f.txtNthRow->isSeen());
+}
+
+void expectColourRowsPage(frmMain& f) {
+    EXPECT_EQ(text(f.lblColor), "Select color from Color Pallete");
+    EXPECT_FALSE(f.txtNthRow->Visible());
+    EXPECT_FALSE(f.lblCEN->Visible());
+}
+
+void expectTransposePage(frmMain& f) {
+    EXPECT_EQ(f.txtNthRow->Text(), u"3");
+    EXPECT_EQ(text(f.lblCEN), "Rows");
+    EXPECT_EQ(text(f.lblColor), "Transpose");
+    EXPECT_EQ(f.frmHelp->Height(), 79.5);
+    EXPECT_TRUE(f.frmTransposeSample->isSeen());
+}
+
+// The colour and transpose pages keep the white-space option and show no case example.
+void expectNoCaseExample(frmMain& f) {
+    EXPECT_FALSE(f.lblCaseEx->isSeen());
+    EXPECT_TRUE(f.chkCleanWhiteSpaces->Visible());
+}
+
 struct ShortPage {
     const char16_t* id;
     const char16_t* key;
@@ -140,31 +174,31 @@ struct ShortPage {
     double buttonsTop;
     const char* question;
     const char* help;
+    void (*kind)(frmMain&);
 };
 
 TEST_F(EntryTest, CaseColourAndTransposePagesTakeTheirHeightsAndTexts) {
     const ShortPage pages[] = {
         {u"btnAllCaps_38", u"DO5to8_UC", 3840, 167.5, "Do you want to Convert Selected Text to UPPER CASE ?",
-         "Press Yes Button to Convert Text to UPPER CASE"},
+         "Press Yes Button to Convert Text to UPPER CASE", expectCasePage},
         {u"btnLowerCase_39", u"DO5to8_LC", 3840, 167.5, "Do you want to Convert Selected Text to lower case ?",
-         "Press Yes Button to Convert Text to lower case"},
+         "Press Yes Button to Convert Text to lower case", expectCasePage},
         {u"btnProperCase_40", u"DO5to8_PC", 3840, 167.5, "Do you want to Convert Selected Text to Proper Case ?",
-         "Press Yes Button to Convert Text to Proper Case"},
+         "Press Yes Button to Convert Text to Proper Case", expectCasePage},
         {u"btnSentenceCase_41", u"DO5to8_SC", 3840, 167.5, "Do you want to Convert Selected Text to Sentence case ?",
-         "Press Yes Button to Convert Text to Sentence case"},
+         "Press Yes Button to Convert Text to Sentence case", expectCasePage},
         {u"btnColorNthRows_42", u"DataOrganizer9", 3940, 172.5, "Do you want to Color Every Nth Row or Cell ?",
-         "Enter Nth Row, Select Color and Press Yes to Color Every nth Row"},
+         "Enter Nth Row, Select Color and Press Yes to Color Every nth Row", expectColourEveryNthPage},
         {u"btnColorDupRows_43", u"DataOrganizer10", 3940, 172.5, "Do you want to Color Duplicate Rows in Selection ?",
-         "Select Color and Press Button Yes to Color Duplicate Rows"},
+         "Select Color and Press Button Yes to Color Duplicate Rows", expectColourRowsPage},
         {u"btnColorUnqRows_44", u"DataOrganizer11", 3940, 172.5, "Do you want to Color Unique Rows in Selection ?",
-         "Select Color and Press Yes Button to Color Unique Rows"},
+         "Select Color and Press Yes Button to Color Unique Rows", expectColourRowsPage},
         {u"btnColtoTab_45", u"DataOrganizer12", 5340, 238.5, "Do you want to Transpose One Column to Multiple Columns ?",
-         "Enter Number of Rows and Press Yes to Transpose"},
+         "Enter Number of Rows and Press Yes to Transpose", expectTransposePage},
     };
     select(u"A1:A4");
     for (const auto& p : pages) {
         SCOPED_TRACE(com::toUtf8(p.id));
-        const std::u16string key = p.key;
         openPage(p.id, [&](frmMain& f) {
             EXPECT_EQ(f.Height(), p.heightTwips);
             EXPECT_EQ(f.cmdYes->Top(), p.buttonsTop);
@@ -174,31 +208,10 @@ TEST_F(EntryTest, CaseColourAndTransposePagesTakeTheirHeightsAndTexts) {
             EXPECT_EQ(text(f.lblDO1to4Help), p.help);
             EXPECT_EQ(text(f.lblDOSelCells), "4");
             EXPECT_FALSE(f.frmDOOptions->Visible());
-            const bool casePage = key.rfind(u"DO5to8", 0) == 0;
-            EXPECT_EQ(f.lblCaseEx->isSeen(), casePage);
-            EXPECT_EQ(f.chkCleanWhiteSpaces->Visible(), !casePage);
-            if (casePage) {
-                EXPECT_EQ(text(f.lblCaseEx).rfind("Example : \r\n'", 0), 0u);
-            }
-            if (key == u"DataOrganizer9") {
-                EXPECT_EQ(com::toUtf8(f.txtNthRow->Text()), "2");
-                EXPECT_EQ(text(f.lblColor), "Color Each");
-                EXPECT_TRUE(f.txtNthRow->isSeen());
-            }
-            if (key == u"DataOrganizer10" || key == u"DataOrganizer11") {
-                EXPECT_EQ(text(f.lblColor), "Select color from Color Pallete");
-                EXPECT_FALSE(f.txtNthRow->Visible());
-                EXPECT_FALSE(f.lblCEN->Visible());
-            }
-            if (key == u"DataOrganizer12") {
-                EXPECT_EQ(com::toUtf8(f.txtNthRow->Text()), "3");
-                EXPECT_EQ(text(f.lblCEN), "Rows");
-                EXPECT_EQ(text(f.lblColor), "Transpose");
-                EXPECT_EQ(f.frmHelp->Height(), 79.5);
-                EXPECT_TRUE(f.frmTransposeSample->isSeen());
-            }
+            if (p.kind != expectCasePage) expectNoCaseExample(f);
+            p.kind(f);
         });
-        EXPECT_EQ(tv::state().dataOrganizerAction, key);
+        EXPECT_EQ(tv::state().dataOrganizerAction, p.key);
     }
 }
 

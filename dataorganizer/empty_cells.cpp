@@ -39,8 +39,8 @@ std::vector<int64_t> emptyRows(const excel::RangePtr& column) {
         if (holdsNothing(column)) rows.push_back(column->Row());
         return rows;
     }
-    std::vector<Block> blanks;
-    com::tryStep([&] { blanks = blocksOf(column->SpecialCells(excel::xlCellTypeBlanks)); });  // none: 1004
+    // No blanks at all raises 1004.
+    std::vector<Block> blanks = com::orNothing([&] { return blocksOf(column->SpecialCells(excel::xlCellTypeBlanks)); });
     for (const auto& b : blanks)
         for (int64_t r = b.r1; r <= b.r2; ++r) rows.push_back(r);
     std::sort(rows.begin(), rows.end());
@@ -106,8 +106,7 @@ void removeAtEmptyCells(GlobalVariableAndFunctions::ToolRun& run, Cut cut) {
             // the rows stay where they are.
             const int64_t row = cut == Cut::ShiftLeft ? original : original - removed;
             at = row;
-            excel::RangePtr cell;
-            com::tryStep([&] { cell = sheetCells->Cells(row, column); });
+            excel::RangePtr cell = com::orNothing([&] { return sheetCells->Cells(row, column); });
             if (cell && holdsNothing(cell)) {
                 const bool deleted = com::tryStep([&] {
                     if (cut == Cut::EntireRow)

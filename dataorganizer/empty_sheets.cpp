@@ -49,8 +49,7 @@ void delEmptySheets(GlobalVariableAndFunctions::ToolRun& run) {
         bool stopped = false;
         for (const auto& book : books) {
             if (stopped || !book) break;
-            std::u16string bookName;
-            com::tryStep([&] { bookName = book->Name(); });
+            std::u16string bookName = com::orNothing([&] { return book->Name(); });
             // A snapshot of the sheets: deleting one never skips the next. The add-in's own
             // snapshot sheets are left alone and not counted.
             std::vector<excel::WorksheetPtr> sheets;

@@ -36,14 +36,14 @@ TEST_F(EmptySheetsTest, EmptyWorksheetsGoAndTheLastOneStays) {
     struct Case {
         const char* name;
         std::vector<std::pair<const char16_t*, const char*>> sheets;
-        std::vector<std::string> left;
-        const char* result;
+        std::vector<std::u16string> left;
+        const char16_t* result;
     } cases[] = {
-        {"one empty of two", {{u"S1", ""}, {u"S2", "data"}}, {"S2"}, "Total  1  Empty Sheets Removed from Active Workbook!"},
-        {"both empty", {{u"S1", ""}, {u"S2", ""}}, {"S2"}, "Total  1  Empty Sheets Removed from Active Workbook!"},
-        {"a single empty one", {{u"S1", ""}}, {"S1"}, "Total  0  Empty Sheets Removed from Active Workbook!"},
-        {"three in a row", {{u"S1", ""}, {u"S2", ""}, {u"S3", ""}, {u"S4", "data"}}, {"S4"},
-         "Total  3  Empty Sheets Removed from Active Workbook!"},
+        {"one empty of two", {{u"S1", ""}, {u"S2", "data"}}, {u"S2"}, u"Total  1  Empty Sheets Removed from Active Workbook!"},
+        {"both empty", {{u"S1", ""}, {u"S2", ""}}, {u"S2"}, u"Total  1  Empty Sheets Removed from Active Workbook!"},
+        {"a single empty one", {{u"S1", ""}}, {u"S1"}, u"Total  0  Empty Sheets Removed from Active Workbook!"},
+        {"three in a row", {{u"S1", ""}, {u"S2", ""}, {u"S3", ""}, {u"S4", "data"}}, {u"S4"},
+         u"Total  3  Empty Sheets Removed from Active Workbook!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,8 +73,8 @@ TEST_F(EmptySheetsTest, HiddenGoWithTheBoxTickedVeryHiddenNever) {
         sheet(u"VeryHidden")->Visible(excel::xlSheetVeryHidden);
         sheet(u"Data")->Activate();
         run(kSheets, {check(u"chkCleanWhiteSpaces", hiddenToo)});
-        EXPECT_EQ(sheetNames(), hiddenToo ? (std::vector<std::string>{"Data", "VeryHidden"})
-                                          : (std::vector<std::string>{"Data", "Hidden", "VeryHidden"}));
+        EXPECT_EQ(sheetNames(), hiddenToo ? (std::vector<std::u16string>{u"Data", u"VeryHidden"})
+                                          : (std::vector<std::u16string>{u"Data", u"Hidden", u"VeryHidden"}));
     }
 }
 
@@ -86,8 +86,8 @@ TEST_F(EmptySheetsTest, SheetsHoldingShapesCommentsOrFormattingAreNotEmpty) {
     sheet(u"Colour")->Range(u"A1")->Interior()->ColorIndex(com::Variant(6));
     sheet(u"Data")->Activate();
     run(kSheets);
-    EXPECT_EQ(message(), "Total  1  Empty Sheets Removed from Active Workbook!");
-    EXPECT_EQ(sheetNames(), (std::vector<std::string>{"Data", "Shape", "Chart", "Comment", "Colour"}));
+    EXPECT_EQ(message(), u"Total  1  Empty Sheets Removed from Active Workbook!");
+    EXPECT_EQ(sheetNames(), (std::vector<std::u16string>{u"Data", u"Shape", u"Chart", u"Comment", u"Colour"}));
 }
 
 TEST_F(EmptySheetsTest, TheAddinsSnapshotSheetsAreLeftAlone) {
@@ -96,17 +96,17 @@ TEST_F(EmptySheetsTest, TheAddinsSnapshotSheetsAreLeftAlone) {
     GlobalVariableAndFunctions::saveUndoSnapshot();
     sheet(u"Data_Undo")->Cells()->ClearContents();  // even an empty one
     run(kSheets);
-    EXPECT_EQ(message(), "Total  0  Empty Sheets Removed from Active Workbook!");
-    EXPECT_EQ(sheetNames(), (std::vector<std::string>{"Data_Undo", "Data", "Other"}));
+    EXPECT_EQ(message(), u"Total  0  Empty Sheets Removed from Active Workbook!");
+    EXPECT_EQ(sheetNames(), (std::vector<std::u16string>{u"Data_Undo", u"Data", u"Other"}));
 }
 
 TEST_F(EmptySheetsTest, EveryOpenWorkbookIsWalkedWithItsName) {
     makeBook({{u"A1", ""}, {u"A2", "x"}, {u"A3", ""}, {u"A4", "x"}});
     auto second = makeBook({{u"B1", "x"}, {u"B2", ""}, {u"B3", "x"}, {u"B4", ""}}, engine->newWorkbook());
     run(kSheets, {choose(u"optDelEmptyCells")});
-    EXPECT_EQ(message(), "Total  4  Empty Sheets Removed from All Open Workbook!");
-    EXPECT_EQ(sheetNames(), (std::vector<std::string>{"A2", "A4"}));
-    EXPECT_EQ(sheetNames(second), (std::vector<std::string>{"B1", "B3"}));
+    EXPECT_EQ(message(), u"Total  4  Empty Sheets Removed from All Open Workbook!");
+    EXPECT_EQ(sheetNames(), (std::vector<std::u16string>{u"A2", u"A4"}));
+    EXPECT_EQ(sheetNames(second), (std::vector<std::u16string>{u"B1", u"B3"}));
     std::vector<std::string> want;
     for (auto wb : {book, second})
         for (const char* p : {"25", "50", "75", "100"})
@@ -119,14 +119,14 @@ TEST_F(EmptySheetsTest, StopEndsTheWholeWalk) {
     auto second = makeBook({{u"B1", ""}, {u"B2", "x"}}, engine->newWorkbook());
     user.atDoEvents(1, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
     run(kSheets, {choose(u"optDelEmptyCells")});
-    EXPECT_EQ(message(), "Total  1  Empty Sheets Removed from All Open Workbook!");
-    EXPECT_EQ(sheetNames(second), (std::vector<std::string>{"B1", "B2"}));
+    EXPECT_EQ(message(), u"Total  1  Empty Sheets Removed from All Open Workbook!");
+    EXPECT_EQ(sheetNames(second), (std::vector<std::u16string>{u"B1", u"B2"}));
 }
 
 TEST_F(EmptySheetsTest, YesTakesNoSnapshot) {
     makeBook({{u"Data", "x"}, {u"Empty", ""}});
     run(kSheets);
-    EXPECT_EQ(sheetNames(), std::vector<std::string>{"Data"});
+    EXPECT_EQ(sheetNames(), std::vector<std::u16string>{u"Data"});
     EXPECT_FALSE(tv::state().undoEnabled);
 }
 

@@ -12,19 +12,19 @@ constexpr char16_t kAppDefined[] = u"Application-defined or object-defined error
 
 struct Refused {
     const char16_t* tool;
-    const char* message;
+    const char16_t* message;
 };
 
 TEST_F(OrganizerTest, CaseAndColoringSayWhatAProtectedSheetRefused) {
     const std::u16string why = kProtected;
     const std::vector<Refused> cases = {
-        {u"btnAllCaps_38", "Could not change 3 of 3 Cells: "},
-        {u"btnLowerCase_39", "Could not change 3 of 3 Cells: "},
-        {u"btnProperCase_40", "Could not change 3 of 3 Cells: "},
-        {u"btnSentenceCase_41", "Could not change 3 of 3 Cells: "},
-        {u"btnColorNthRows_42", "Could not color 2 of 2 Rows: "},
-        {u"btnColorDupRows_43", "Could not color 2 of 2 Cells: "},
-        {u"btnColorUnqRows_44", "Could not color 1 of 1 Cells: "},
+        {u"btnAllCaps_38", u"Could not change 3 of 3 Cells: "},
+        {u"btnLowerCase_39", u"Could not change 3 of 3 Cells: "},
+        {u"btnProperCase_40", u"Could not change 3 of 3 Cells: "},
+        {u"btnSentenceCase_41", u"Could not change 3 of 3 Cells: "},
+        {u"btnColorNthRows_42", u"Could not color 2 of 2 Rows: "},
+        {u"btnColorDupRows_43", u"Could not color 2 of 2 Cells: "},
+        {u"btnColorUnqRows_44", u"Could not color 1 of 1 Cells: "},
     };
     column(u"A1", {"mixed Case", "UNIQUE one", "mixed Case"});
     const auto before = sheetContent();
@@ -33,7 +33,7 @@ TEST_F(OrganizerTest, CaseAndColoringSayWhatAProtectedSheetRefused) {
         SCOPED_TRACE(com::toUtf8(c.tool));
         select(u"A1:A3");
         run(c.tool);
-        EXPECT_EQ(message(), c.message + com::toUtf8(why));
+        EXPECT_EQ(message(), c.message + why);
         EXPECT_EQ(sheetContent(), before);
         frmAlert::unload();
     }
@@ -48,7 +48,7 @@ TEST_F(OrganizerTest, CaseAFailedReadChangesNothingAndIsNoEmptySheet) {
         const std::string m = member;
         run(u"btnAllCaps_38", {forms::Action::Call([&] { engine->injectFault(nullptr, m, 1, com::errAppDefined, true); })});
         engine->clearFaults();
-        EXPECT_EQ(message(), "Could not read the Cells: " + com::toUtf8(kAppDefined) + "; nothing was changed.");
+        EXPECT_EQ(message(), std::u16string(u"Could not read the Cells: ") + kAppDefined + u"; nothing was changed.");
         EXPECT_EQ(sheetContent(), before);
         frmAlert::unload();
     }
@@ -59,10 +59,10 @@ TEST_F(OrganizerTest, CaseOfASparseSheetIsChangedAtOnce) {
     ws()->Range(u"XFD1048576")->Value(com::Variant(std::u16string(u"last")));
     ws()->Cells()->Select();
     run(u"btnAllCaps_38");
-    EXPECT_EQ(message(), "All Selected Cells are Converted to UPPER CASE!");
-    EXPECT_EQ(texts(u"A1"), std::vector<std::string>{"FIRST"});
-    EXPECT_EQ(texts(u"XFD1048576"), std::vector<std::string>{"LAST"});
-    EXPECT_EQ(com::toUtf8(frmMain::ifLoaded() ? u"" : u"unloaded"), "unloaded");
+    EXPECT_EQ(message(), u"All Selected Cells are Converted to UPPER CASE!");
+    EXPECT_EQ(texts(u"A1"), std::vector<std::u16string>{u"FIRST"});
+    EXPECT_EQ(texts(u"XFD1048576"), std::vector<std::u16string>{u"LAST"});
+    EXPECT_EQ(frmMain::ifLoaded(), nullptr);
 }
 
 }  // namespace

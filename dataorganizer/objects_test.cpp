@@ -20,9 +20,9 @@ protected:
         addShape(u"Chart 1", excel::msoChart, sheet);
         addShape(u"TextBox 1", excel::msoTextBox, sheet);
     }
-    std::vector<std::string> shapeNames(excel::WorksheetPtr sheet = nullptr) {
-        std::vector<std::string> out;
-        for (auto& s : (sheet ? sheet : ws())->Shapes()->items()) out.push_back(com::toUtf8(s->Name()));
+    std::vector<std::u16string> shapeNames(excel::WorksheetPtr sheet = nullptr) {
+        std::vector<std::u16string> out;
+        for (auto& s : (sheet ? sheet : ws())->Shapes()->items()) out.push_back(s->Name());
         return out;
     }
 };
@@ -31,17 +31,17 @@ TEST_F(ObjectsTest, TheBoxesChooseTheKinds) {
     struct Case {
         const char* name;
         bool comments, pictures, charts;
-        std::vector<std::string> left;
+        std::vector<std::u16string> left;
         bool commentLeft;
-        const char* result;
+        const char16_t* result;
     } cases[] = {
-        {"no box: every drawing object", false, false, false, {}, true, "Total  4  Objects Removed from Active Sheet!"},
-        {"the page's defaults: comments", true, false, false, {"Picture 1", "Picture 2", "Chart 1", "TextBox 1"}, false,
-         "Total  1  Objects Removed from Active Sheet!"},
-        {"charts only", false, false, true, {"Picture 1", "Picture 2", "TextBox 1"}, true,
-         "Total  1  Objects Removed from Active Sheet!"},
-        {"comments and pictures", true, true, false, {"Chart 1", "TextBox 1"}, false,
-         "Total  3  Objects Removed from Active Sheet!"},
+        {"no box: every drawing object", false, false, false, {}, true, u"Total  4  Objects Removed from Active Sheet!"},
+        {"the page's defaults: comments", true, false, false, {u"Picture 1", u"Picture 2", u"Chart 1", u"TextBox 1"}, false,
+         u"Total  1  Objects Removed from Active Sheet!"},
+        {"charts only", false, false, true, {u"Picture 1", u"Picture 2", u"TextBox 1"}, true,
+         u"Total  1  Objects Removed from Active Sheet!"},
+        {"comments and pictures", true, true, false, {u"Chart 1", u"TextBox 1"}, false,
+         u"Total  3  Objects Removed from Active Sheet!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +60,7 @@ TEST_F(ObjectsTest, TheBoxesChooseTheKinds) {
 TEST_F(ObjectsTest, CommentsTickedOnASheetWithoutCommentsRemovesNothing) {
     objects(ws());
     run(kObjects);
-    EXPECT_EQ(message(), "Total  0  Objects Removed from Active Sheet!");
+    EXPECT_EQ(message(), u"Total  0  Objects Removed from Active Sheet!");
     EXPECT_EQ(shapeNames().size(), 4u);
 }
 
@@ -70,7 +70,7 @@ TEST_F(ObjectsTest, EverySheetIsVisitedButTheSnapshotSheets) {
     objects(ws());
     run(kObjects, {choose(u"optDelEmptyCells"), check(u"chkCleanWhiteSpaces", false)});
     // The snapshot YES took of Sheet1 keeps its objects: undo needs them.
-    EXPECT_EQ(message(), "Total  16  Objects Removed from All Sheets!");
+    EXPECT_EQ(message(), u"Total  16  Objects Removed from All Sheets!");
     EXPECT_EQ(progress.lines,
               (std::vector<std::string>{"Removing...25 %", "Removing...50 %", "Removing...75 %", "Removing...100 %"}));
     EXPECT_EQ(shapeNames(std::dynamic_pointer_cast<excel::Worksheet>(book->Sheets()->Item(u"Sheet1_Undo"))).size(), 4u);
@@ -82,7 +82,7 @@ TEST_F(ObjectsTest, EverySheetWithNothingOfTheKindsCountsZero) {
     engine->addWorksheet(book, u"S2");
     book->Sheets()->Item(1)->Activate();
     run(kObjects, {choose(u"optDelEmptyCells")});
-    EXPECT_EQ(message(), "Total  0  Objects Removed from All Sheets!");
+    EXPECT_EQ(message(), u"Total  0  Objects Removed from All Sheets!");
 }
 
 TEST_F(ObjectsTest, StopEndsTheAllSheetsWalkAfterTheCurrentSheet) {
@@ -91,14 +91,14 @@ TEST_F(ObjectsTest, StopEndsTheAllSheetsWalkAfterTheCurrentSheet) {
     objects(ws());
     user.atDoEvents(1, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
     run(kObjects, {choose(u"optDelEmptyCells"), check(u"chkCleanWhiteSpaces", false)});
-    EXPECT_EQ(message(), "Total  4  Objects Removed from All Sheets!");
+    EXPECT_EQ(message(), u"Total  4  Objects Removed from All Sheets!");
 }
 
 TEST_F(ObjectsTest, AProtectedSheetKeepsItsObjectsAndCountsNothing) {
     objects(ws());
     engine->setProtected(ws(), true);
     run(kObjects, {check(u"chkCleanWhiteSpaces", false)});
-    EXPECT_EQ(message(), "Total  0  Objects Removed from Active Sheet!");
+    EXPECT_EQ(message(), u"Total  0  Objects Removed from Active Sheet!");
     EXPECT_EQ(shapeNames().size(), 4u);
     EXPECT_TRUE(hostResumed());
 }

@@ -59,9 +59,9 @@ protected:
     static forms::Action check(const char16_t* box, bool on) { return forms::Action::Check(u"frmMain", box, on); }
 
     // The message the run left in frmAlert ("" when none is shown).
-    std::string message() {
+    std::u16string message() {
         auto a = frmAlert::ifLoaded();
-        return a && a->isShown() ? com::toUtf8(a->lblMessage->Caption()) : "";
+        return a && a->isShown() ? a->lblMessage->Caption() : u"";
     }
 
     std::shared_ptr<excel::Shape> addShape(const std::u16string& name, long type, excel::WorksheetPtr sheet = nullptr) {
@@ -103,20 +103,20 @@ protected:
         }
     }
     // The cells of a range row by row as texts ("" for empty, "#N/A" for that error).
-    std::vector<std::string> texts(const std::u16string& address, excel::WorksheetPtr sheet = nullptr) {
+    std::vector<std::u16string> texts(const std::u16string& address, excel::WorksheetPtr sheet = nullptr) {
         if (!sheet) sheet = ws();
-        std::vector<std::string> out;
+        std::vector<std::u16string> out;
         auto r = sheet->Range(address);
         for (int64_t i = 1; i <= r->Count(); ++i) {
             com::Variant v = r->Item(i)->Value();
-            out.push_back(v.isError() ? com::toUtf8(com::errorText(v.asError())) : com::toUtf8(v.toText()));
+            out.push_back(v.isError() ? com::errorText(v.asError()) : v.toText());
         }
         return out;
     }
-    std::vector<std::string> sheetNames(excel::WorkbookPtr wb = nullptr) {
+    std::vector<std::u16string> sheetNames(excel::WorkbookPtr wb = nullptr) {
         if (!wb) wb = book;
-        std::vector<std::string> out;
-        for (auto& s : wb->Sheets()->items()) out.push_back(com::toUtf8(s->Name()));
+        std::vector<std::u16string> out;
+        for (auto& s : wb->Sheets()->items()) out.push_back(s->Name());
         return out;
     }
     bool hostResumed() {

@@ -54,10 +54,8 @@ void transposeColToTable() {
             run.finish(u"Please Select Single Column!");
             return;
         }
-        int64_t usedCells = 0;
-        excel::RangePtr working;
-        com::tryStep([&] { usedCells = ws->UsedRange()->Count(); });
-        com::tryStep([&] { working = a->Intersect(selectionRange(), ws->UsedRange()); });
+        const int64_t usedCells = com::orNothing([&] { return ws->UsedRange()->Count(); });
+        excel::RangePtr working = com::orNothing([&] { return a->Intersect(selectionRange(), ws->UsedRange()); });
         if (com::metOnError([&] { return !working || a->WorksheetFunction()->CountA(working) == 0; })) {
             run.finish(u"Selection is Empty!");
             return;
@@ -73,8 +71,7 @@ void transposeColToTable() {
         const bool wholeColumn = rows == usedCells;
         showSelectedCount(rows);
 
-        std::optional<long> n;
-        com::tryStep([&] { n = wholeNumberAtLeast(rowFieldText(), 2); });
+        std::optional<long> n = com::orNothing([&] { return wholeNumberAtLeast(rowFieldText(), 2); });
         if (!n) {
             run.finish(u"Please enter a whole number of 2 or more for the Rows!");
             return;

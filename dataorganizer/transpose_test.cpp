@@ -6,7 +6,7 @@ namespace {
 using tvtest::OrganizerTest;
 
 constexpr char16_t kTranspose[] = u"btnColtoTab_45";
-using Texts = std::vector<std::string>;
+using Texts = std::vector<std::u16string>;
 
 class TransposeTest : public OrganizerTest {
 protected:
@@ -25,9 +25,9 @@ TEST_F(TransposeTest, SixValuesOfAWholeColumnInBlocksOfThree) {
     std::string countLine;
     user.atDoEvents(1, forms::Action::Call([&] { countLine = com::toUtf8(frmMain::get()->lblDOSelCells->Caption()); }));
     run(kTranspose);  // the page sets the field to "3"
-    EXPECT_EQ(message(), "Selected Rows are Transposed into Columns!");
-    EXPECT_EQ(texts(u"A1:C3"), (Texts{"", "", "", "v1", "v2", "v3", "v4", "v5", "v6"}));
-    EXPECT_EQ(texts(u"D1:D4"), (Texts{"", "", "", ""}));
+    EXPECT_EQ(message(), u"Selected Rows are Transposed into Columns!");
+    EXPECT_EQ(texts(u"A1:C3"), (Texts{u"", u"", u"", u"v1", u"v2", u"v3", u"v4", u"v5", u"v6"}));
+    EXPECT_EQ(texts(u"D1:D4"), (Texts{u"", u"", u"", u""}));
     EXPECT_EQ(countLine, "6");
     EXPECT_EQ(progress.lines, (std::vector<std::string>{"Transposing...17 %", "Transposing...67 %"}));
     EXPECT_EQ(selected(), u"$A$4");
@@ -40,10 +40,10 @@ TEST_F(TransposeTest, DataBeyondTheTableMovesLeftWithTheRows) {
     column(u"F1", {"f1", "f2", "f3", "f4", "f5", "f6", "f7"});
     select(u"A1:A6");
     run(kTranspose);
-    EXPECT_EQ(message(), "Selected Rows are Transposed into Columns!");
-    EXPECT_EQ(texts(u"A1:C3"), (Texts{"", "", "", "v1", "v2", "v3", "v4", "v5", "v6"}));
-    EXPECT_EQ(texts(u"E1:E6"), (Texts{"f1", "f2", "f3", "f4", "f5", "f6"}));
-    EXPECT_EQ(texts(u"F7"), Texts{"f7"});  // below the column's rows: not moved
+    EXPECT_EQ(message(), u"Selected Rows are Transposed into Columns!");
+    EXPECT_EQ(texts(u"A1:C3"), (Texts{u"", u"", u"", u"v1", u"v2", u"v3", u"v4", u"v5", u"v6"}));
+    EXPECT_EQ(texts(u"E1:E6"), (Texts{u"f1", u"f2", u"f3", u"f4", u"f5", u"f6"}));
+    EXPECT_EQ(texts(u"F7"), Texts{u"f7"});  // below the column's rows: not moved
 }
 
 TEST_F(TransposeTest, TheLastBlockTakesOnlyTheCellsThatRemain) {
@@ -51,8 +51,8 @@ TEST_F(TransposeTest, TheLastBlockTakesOnlyTheCellsThatRemain) {
     column(u"A8", {"below1", "below2"});
     select(u"A1:A7");
     run(kTranspose);
-    EXPECT_EQ(texts(u"A2:C4"), (Texts{"v1", "v2", "v3", "v4", "v5", "v6", "v7", "", ""}));
-    EXPECT_EQ(texts(u"A8:A9"), (Texts{"below1", "below2"}));
+    EXPECT_EQ(texts(u"A2:C4"), (Texts{u"v1", u"v2", u"v3", u"v4", u"v5", u"v6", u"v7", u"", u""}));
+    EXPECT_EQ(texts(u"A8:A9"), (Texts{u"below1", u"below2"}));
     EXPECT_EQ(progress.lines.back(), "Transposing...100 %");
 }
 
@@ -63,9 +63,9 @@ TEST_F(TransposeTest, BlockSizesOfTheRowCountAndBeyondGiveOneRow) {
         values(4);
         select(u"A:A");
         run(kTranspose, {rowsField(n)});
-        EXPECT_EQ(message(), "Selected Rows are Transposed into Columns!");
-        EXPECT_EQ(texts(u"A2:E2"), (Texts{"v1", "v2", "v3", "v4", ""}));
-        EXPECT_EQ(texts(u"A3"), Texts{""});
+        EXPECT_EQ(message(), u"Selected Rows are Transposed into Columns!");
+        EXPECT_EQ(texts(u"A2:E2"), (Texts{u"v1", u"v2", u"v3", u"v4", u""}));
+        EXPECT_EQ(texts(u"A3"), Texts{u""});
     }
 }
 
@@ -75,8 +75,8 @@ TEST_F(TransposeTest, BlockSizesBelowTwoOrNotWholeAreRefusedBeforeAnythingChange
         SCOPED_TRACE(com::toUtf8(bad));
         select(u"A1:A4");
         run(kTranspose, {rowsField(bad)});
-        EXPECT_EQ(message(), "Please enter a whole number of 2 or more for the Rows!");
-        EXPECT_EQ(texts(u"A1:B4"), (Texts{"v1", "", "v2", "", "v3", "", "v4", ""}));
+        EXPECT_EQ(message(), u"Please enter a whole number of 2 or more for the Rows!");
+        EXPECT_EQ(texts(u"A1:B4"), (Texts{u"v1", u"", u"v2", u"", u"v3", u"", u"v4", u""}));
         EXPECT_TRUE(hostResumed());
     }
 }
@@ -86,9 +86,9 @@ TEST_F(TransposeTest, DataWhereTheTableWouldGoIsNotOverwritten) {
     column(u"C3", {"keep me"});
     select(u"A1:A6");
     run(kTranspose);
-    EXPECT_EQ(message(), "The Cells right of the Column hold data! Clear them, or move the Column, to Transpose it.");
-    EXPECT_EQ(texts(u"A1:A6"), (Texts{"v1", "v2", "v3", "v4", "v5", "v6"}));
-    EXPECT_EQ(texts(u"B2:D3"), (Texts{"", "", "", "", "keep me", ""}));
+    EXPECT_EQ(message(), u"The Cells right of the Column hold data! Clear them, or move the Column, to Transpose it.");
+    EXPECT_EQ(texts(u"A1:A6"), (Texts{u"v1", u"v2", u"v3", u"v4", u"v5", u"v6"}));
+    EXPECT_EQ(texts(u"B2:D3"), (Texts{u"", u"", u"", u"", u"keep me", u""}));
 }
 
 TEST_F(TransposeTest, AHeadingRightOfTheFirstCellIsNoObstacle) {
@@ -96,16 +96,16 @@ TEST_F(TransposeTest, AHeadingRightOfTheFirstCellIsNoObstacle) {
     column(u"B1", {"heading"});
     select(u"A1:A4");
     run(kTranspose, {rowsField(u"2")});
-    EXPECT_EQ(message(), "Selected Rows are Transposed into Columns!");
-    EXPECT_EQ(texts(u"A1:B3"), (Texts{"heading", "", "v1", "v2", "v3", "v4"}));
+    EXPECT_EQ(message(), u"Selected Rows are Transposed into Columns!");
+    EXPECT_EQ(texts(u"A1:B3"), (Texts{u"heading", u"", u"v1", u"v2", u"v3", u"v4"}));
 }
 
 TEST_F(TransposeTest, ARangeThatStartsLowerKeepsTheRowsAboveIt) {
     column(u"A1", {"title", "", "v1", "v2", "v3", "v4"});
     select(u"A3:A6");
     run(kTranspose, {rowsField(u"2")});
-    EXPECT_EQ(message(), "Selected Rows are Transposed into Columns!");
-    EXPECT_EQ(texts(u"A1:B6"), (Texts{"title", "", "", "", "", "", "v1", "v2", "v3", "v4", "", ""}));
+    EXPECT_EQ(message(), u"Selected Rows are Transposed into Columns!");
+    EXPECT_EQ(texts(u"A1:B6"), (Texts{u"title", u"", u"", u"", u"", u"", u"v1", u"v2", u"v3", u"v4", u"", u""}));
 }
 
 TEST_F(TransposeTest, StopKeepsTheColumnWholeAndTakesThePastedRowsAway) {
@@ -114,9 +114,9 @@ TEST_F(TransposeTest, StopKeepsTheColumnWholeAndTakesThePastedRowsAway) {
     select(u"A1:A9");
     user.atDoEvents(1, forms::Action::Click(u"frmMain", u"cmdDO1to4Stop"));
     run(kTranspose);
-    EXPECT_EQ(message(), "Transposing stopped! The Column is left as it was.");
-    EXPECT_EQ(texts(u"A1:A9"), (Texts{"v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9"}));
-    EXPECT_EQ(texts(u"B2:D4"), (Texts(9, "")));
+    EXPECT_EQ(message(), u"Transposing stopped! The Column is left as it was.");
+    EXPECT_EQ(texts(u"A1:A9"), (Texts{u"v1", u"v2", u"v3", u"v4", u"v5", u"v6", u"v7", u"v8", u"v9"}));
+    EXPECT_EQ(texts(u"B2:D4"), (Texts(9, u"")));
     EXPECT_EQ(ws()->Range(u"B1:D9")->Interior()->ColorIndex(), com::Variant(4));
     EXPECT_TRUE(hostResumed());
 }
@@ -125,41 +125,41 @@ TEST_F(TransposeTest, AFailedPasteKeepsTheColumnWhole) {
     values(6);
     select(u"A1:A6");
     run(kTranspose, {forms::Action::Call([&] { engine->injectFault(nullptr, "Range.PasteSpecial", 2, 1004); })});
-    EXPECT_EQ(message(), "Transposing failed! The Column is left as it was.");
-    EXPECT_EQ(texts(u"A1:A6"), (Texts{"v1", "v2", "v3", "v4", "v5", "v6"}));
-    EXPECT_EQ(texts(u"B2:D3"), (Texts(6, "")));
+    EXPECT_EQ(message(), u"Transposing failed! The Column is left as it was.");
+    EXPECT_EQ(texts(u"A1:A6"), (Texts{u"v1", u"v2", u"v3", u"v4", u"v5", u"v6"}));
+    EXPECT_EQ(texts(u"B2:D3"), (Texts(6, u"")));
     EXPECT_EQ(app()->CutCopyMode(), 0);
 }
 
 TEST_F(TransposeTest, RefusedSelections) {
     run(kTranspose);
-    EXPECT_EQ(message(), "Active Sheet is totally Empty!");
+    EXPECT_EQ(message(), u"Active Sheet is totally Empty!");
 
     values(4);
     column(u"B1", {"b1"});
     select(u"A1:B4");
     run(kTranspose);
-    EXPECT_EQ(message(), "Please Select Single Column!");
+    EXPECT_EQ(message(), u"Please Select Single Column!");
 
     for (const char16_t* sel : {u"D1:D4", u"A10:A20"}) {
         SCOPED_TRACE(com::toUtf8(sel));
         select(sel);
         run(kTranspose);
-        EXPECT_EQ(message(), "Selection is Empty!");
+        EXPECT_EQ(message(), u"Selection is Empty!");
     }
     select(u"A1:A2,A4");
     run(kTranspose);
-    EXPECT_EQ(message(), "Please Select Single Column!");
-    EXPECT_EQ(texts(u"A1:B4"), (Texts{"v1", "b1", "v2", "", "v3", "", "v4", ""}));
+    EXPECT_EQ(message(), u"Please Select Single Column!");
+    EXPECT_EQ(texts(u"A1:B4"), (Texts{u"v1", u"b1", u"v2", u"", u"v3", u"", u"v4", u""}));
 }
 
 TEST_F(TransposeTest, UndoBringsTheColumnBack) {
     values(6);
     select(u"A:A");
     run(kTranspose);
-    EXPECT_EQ(texts(u"A2:C3"), (Texts{"v1", "v2", "v3", "v4", "v5", "v6"}));
+    EXPECT_EQ(texts(u"A2:C3"), (Texts{u"v1", u"v2", u"v3", u"v4", u"v5", u"v6"}));
     dispatch(u"btnUndo_02");
-    EXPECT_EQ(texts(u"A1:B6"), (Texts{"v1", "", "v2", "", "v3", "", "v4", "", "v5", "", "v6", ""}));
+    EXPECT_EQ(texts(u"A1:B6"), (Texts{u"v1", u"", u"v2", u"", u"v3", u"", u"v4", u"", u"v5", u"", u"v6", u""}));
 }
 
 }  // namespace

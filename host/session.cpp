@@ -665,8 +665,7 @@ bool Session::actSelect(const Args& t) {
     if (t.size() == 3) {
         Resolved c = resolve(t[2]);
         if (c.ref.areas.size() != 1 || c.ref.cellCount() != 1) throw Failure("the active cell must be one cell");
-        excel::RangePtr inside;
-        com::tryStep([&] { inside = app_->Intersect(c.range, r.range); });
+        excel::RangePtr inside = com::orNothing([&] { return app_->Intersect(c.range, r.range); });
         if (!inside) throw Failure("the active cell " + u8(t[2].text) + " lies outside " + u8(t[1].text));
         c.range->Activate();
     }

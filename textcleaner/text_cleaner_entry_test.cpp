@@ -40,6 +40,42 @@ const ConfirmationRow kConfirmationPages[] = {
      u"Press Yes Button to Remove All Extra Spaces", u"Do you want to Remove All Extra Spaces ?"},
 };
 
+// The shortened layout that the eight confirmation pages share.
+void expectShortenedLayout(frmMain& f) {
+    EXPECT_EQ(f.Height(), 3840);
+    EXPECT_EQ(f.cmdYes->Top(), 167.5);
+    EXPECT_EQ(f.cmdNo->Top(), 167.5);
+    EXPECT_EQ(f.frmDataOrganizer->Height(), 124.5);
+    EXPECT_TRUE(f.frmDataOrganizer->Visible());
+    EXPECT_TRUE(f.frmDO1to4->Visible());
+    EXPECT_FALSE(f.frmTextCleaner->Visible());
+    EXPECT_EQ(f.lblMainHeader->Caption(), u"Tallyvane - Tallyvane");
+    for (auto* hidden : {static_cast<forms::Control*>(f.frmDOOptions), static_cast<forms::Control*>(f.chkChartObject),
+                         static_cast<forms::Control*>(f.chkRemoveAS),
+                         static_cast<forms::Control*>(f.chkCleanWhiteSpaces)})
+        EXPECT_FALSE(hidden->Visible()) << com::toUtf8(hidden->Name());
+    EXPECT_TRUE(f.cmdYes->isUsable());
+    EXPECT_FALSE(f.cmdDO1to4Stop->Visible());
+}
+
+void expectConfirmationTexts(frmMain& f, const ConfirmationRow& row) {
+    EXPECT_TRUE(f.lblCaseEx->Visible());
+    EXPECT_EQ(f.lblCaseEx->Caption(), row.example);
+    EXPECT_EQ(f.lblDO1to4Help->Caption(), row.help);
+    EXPECT_EQ(f.lblDOHeader1to4->Caption(), row.question);
+    EXPECT_EQ(f.lblDOSelCells->Caption(), u"12");
+}
+
+// Only the user-defined tool shows its characters, filled from the design.
+void expectUserDefinedInputs(frmMain& f, bool shown) {
+    EXPECT_EQ(f.txtUserDefinedChars->isSeen(), shown);
+    EXPECT_EQ(f.CheckBox5->isSeen(), shown);
+    if (!shown) return;
+    EXPECT_EQ(f.txtUserDefinedChars->Text(), TextCleaner_Module::kDefaultUserDefinedChars);
+    EXPECT_EQ(f.txtUserDefinedChars->Text().size(), 34u);
+    EXPECT_FALSE(f.CheckBox5->Value());
+}
+
 class ConfirmationPage : public TextCleanerTest, public ::testing::WithParamInterface<ConfirmationRow> {};
 
 TEST_P(ConfirmationPage, OpensShortenedWithItsTextsKeyAndSelectedCount) {
@@ -50,33 +86,9 @@ TEST_P(ConfirmationPage, OpensShortenedWithItsTextsKeyAndSelectedCount) {
         auto f = frmMain::get();
         inspected = true;
         EXPECT_EQ(tv::state().textCleanerAction, row.key);
-        EXPECT_EQ(f->Height(), 3840);
-        EXPECT_EQ(f->cmdYes->Top(), 167.5);
-        EXPECT_EQ(f->cmdNo->Top(), 167.5);
-        EXPECT_EQ(f->frmDataOrganizer->Height(), 124.5);
-        EXPECT_TRUE(f->frmDataOrganizer->Visible());
-        EXPECT_TRUE(f->frmDO1to4->Visible());
-        EXPECT_FALSE(f->frmTextCleaner->Visible());
-        EXPECT_EQ(f->lblMainHeader->Caption(), u"Tallyvane - Tallyvane");
-        EXPECT_TRUE(f->lblCaseEx->Visible());
-        EXPECT_EQ(f->lblCaseEx->Caption(), row.example);
-        EXPECT_EQ(f->lblDO1to4Help->Caption(), row.help);
-        EXPECT_EQ(f->lblDOHeader1to4->Caption(), row.question);
-        EXPECT_EQ(f->lblDOSelCells->Caption(), u"12");
-        for (auto* hidden : {static_cast<forms::Control*>(f->frmDOOptions), static_cast<forms::Control*>(f->chkChartObject),
-                             static_cast<forms::Control*>(f->chkRemoveAS),
-                             static_cast<forms::Control*>(f->chkCleanWhiteSpaces)})
-            EXPECT_FALSE(hidden->Visible()) << com::toUtf8(hidden->Name());
-        const bool ud = row.key == std::u16string(u"TC1to8_RUSD");
-        EXPECT_EQ(f->txtUserDefinedChars->isSeen(), ud);
-        EXPECT_EQ(f->CheckBox5->isSeen(), ud);
-        if (ud) {
-            EXPECT_EQ(f->txtUserDefinedChars->Text(), TextCleaner_Module::kDefaultUserDefinedChars);
-            EXPECT_EQ(f->txtUserDefinedChars->Text().size(), 34u);
-            EXPECT_FALSE(f->CheckBox5->Value());
-        }
-        EXPECT_TRUE(f->cmdYes->isUsable());
-        EXPECT_FALSE(f->cmdDO1to4Stop->Visible());
+        expectShortenedLayout(*f);
+        expectConfirmationTexts(*f, row);
+        expectUserDefinedInputs(*f, row.key == std::u16string(u"TC1to8_RUSD"));
     }));
     user.click(u"frmMain", u"cmdNo");
     dispatchId(row.id);
@@ -108,6 +120,29 @@ const NthRow kNthPages[] = {
      false, false},
 };
 
+// Which inputs the tool's mode offers, and where it counts from.
+void expectNthMode(frmMain& f, const NthRow& row) {
+    EXPECT_EQ(f.chkAllChars->Value(), row.allTicked);
+    EXPECT_EQ(f.chkAllChars->Enabled(), row.allEnabled);
+    EXPECT_EQ(f.Label53->Enabled(), row.xEnabled);
+    EXPECT_EQ(f.txtNoOfChars->Enabled(), row.xEnabled);
+    EXPECT_EQ(f.txtNthChars->Enabled(), row.searchEnabled);
+    EXPECT_EQ(f.txtStartPos->Enabled(), row.searchEnabled);
+    EXPECT_EQ(f.optLeading->Value(), row.leading);
+    EXPECT_EQ(f.optTrailing->Value(), !row.leading);
+}
+
+// The design's inputs; the count is written only by the run.
+void expectNthDesignInputs(frmMain& f) {
+    EXPECT_EQ(f.txtNthChars->Text(), u":");
+    EXPECT_EQ(f.txtStartPos->Text(), u"1");
+    EXPECT_EQ(f.txtNoOfChars->Text(), u"1");
+    EXPECT_TRUE(f.chkReplaceChars->Value());
+    EXPECT_EQ(f.txtReplaceChars->Text(), u"Mobile");
+    EXPECT_EQ(f.lblTCSel->Caption(), u"0");
+    EXPECT_FALSE(f.CommandButton9->Visible());
+}
+
 class NthCharacterPage : public TextCleanerTest, public ::testing::WithParamInterface<NthRow> {};
 
 TEST_P(NthCharacterPage, OpensAtDesignHeightWithItsModeAndDefaults) {
@@ -123,22 +158,8 @@ TEST_P(NthCharacterPage, OpensAtDesignHeightWithItsModeAndDefaults) {
         EXPECT_EQ(f->cmdYes->Top(), 238.5);
         EXPECT_TRUE(f->frmTextCleaner->Visible());
         EXPECT_TRUE(f->cmdYes->isUsable());
-        EXPECT_EQ(f->chkAllChars->Value(), row.allTicked);
-        EXPECT_EQ(f->chkAllChars->Enabled(), row.allEnabled);
-        EXPECT_EQ(f->Label53->Enabled(), row.xEnabled);
-        EXPECT_EQ(f->txtNoOfChars->Enabled(), row.xEnabled);
-        EXPECT_EQ(f->txtNthChars->Enabled(), row.searchEnabled);
-        EXPECT_EQ(f->txtStartPos->Enabled(), row.searchEnabled);
-        EXPECT_EQ(f->optLeading->Value(), row.leading);
-        EXPECT_EQ(f->optTrailing->Value(), !row.leading);
-        // The design's inputs; the count is written only by the run.
-        EXPECT_EQ(f->txtNthChars->Text(), u":");
-        EXPECT_EQ(f->txtStartPos->Text(), u"1");
-        EXPECT_EQ(f->txtNoOfChars->Text(), u"1");
-        EXPECT_TRUE(f->chkReplaceChars->Value());
-        EXPECT_EQ(f->txtReplaceChars->Text(), u"Mobile");
-        EXPECT_EQ(f->lblTCSel->Caption(), u"0");
-        EXPECT_FALSE(f->CommandButton9->Visible());
+        expectNthMode(*f, row);
+        expectNthDesignInputs(*f);
     }));
     user.click(u"frmMain", u"cmdExit");
     dispatchId(row.id);

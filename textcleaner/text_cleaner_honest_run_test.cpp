@@ -67,8 +67,8 @@ TEST_F(TextCleanerTest, EveryToolSaysWhatAProtectedSheetRefused) {
     for (const auto& [tool, page] : tools) {
         SCOPED_TRACE(com::toUtf8(tool));
         ws()->Range(u"A1:A2")->Select();
-        EXPECT_EQ(com::toUtf8(runTool(tool, page)),
-                  "Could not change 2 of 2 Cells: The cell or chart that you are trying to change is on a protected sheet.");
+        EXPECT_EQ(runTool(tool, page),
+                  u"Could not change 2 of 2 Cells: The cell or chart that you are trying to change is on a protected sheet.");
         EXPECT_EQ(sheetContent(), before);
     }
 }

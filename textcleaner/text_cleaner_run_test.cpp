@@ -239,7 +239,7 @@ TEST_F(TextCleanerTest, EmptySheetAndEmptySelectionAreReportedAndRestoreTheActiv
     ws()->Range(u"B2:C3")->Select();
     EXPECT_EQ(runTool(kNumbers), u"Active Sheet is totally Empty!");
     EXPECT_EQ(runTool(kAllBefore), u"Active Sheet is totally Empty!");
-    EXPECT_EQ(com::toUtf8(engine->application()->ActiveCell()->Address()), "$B$2");
+    EXPECT_EQ(engine->application()->ActiveCell()->Address(), u"$B$2");
 
     // A selection wholly outside the used range.
     cell(u"A1")->Value(com::Variant(u"a1"));
@@ -252,7 +252,7 @@ TEST_F(TextCleanerTest, EmptySheetAndEmptySelectionAreReportedAndRestoreTheActiv
     cell(u"C3")->Value(com::Variant(u"c3"));
     ws()->Range(u"B1:B3")->Select();
     EXPECT_EQ(runTool(kAllSpaces), u"Selection is Empty!");
-    EXPECT_EQ(com::toUtf8(engine->application()->ActiveCell()->Address()), "$B$1");
+    EXPECT_EQ(engine->application()->ActiveCell()->Address(), u"$B$1");
     EXPECT_EQ(engine->application()->ScreenUpdating(), true);
     EXPECT_EQ(engine->application()->EnableEvents(), true);
 }
@@ -279,7 +279,7 @@ TEST_F(TextCleanerTest, SelectedShapeUnderACuttingToolIsAnEmptySelection) {
     EXPECT_EQ(describe(cell(u"A1")), "'a:b'");
     auto sel = std::dynamic_pointer_cast<excel::Range>(engine->application()->Selection());
     ASSERT_TRUE(sel);
-    EXPECT_EQ(com::toUtf8(sel->Address()), "$B$2");
+    EXPECT_EQ(sel->Address(), u"$B$2");
 }
 
 TEST_F(TextCleanerTest, ChartSheetCountsAsEmpty) {
@@ -382,7 +382,7 @@ TEST_F(TextCleanerTest, TwoAreasAreBothCleanedAndTheActiveCellIsSelectedAfterwar
     EXPECT_EQ(describe(cell(u"B1")), "'x1B1'");  // between the areas: untouched
     auto sel = std::dynamic_pointer_cast<excel::Range>(engine->application()->Selection());
     ASSERT_TRUE(sel);
-    EXPECT_EQ(com::toUtf8(sel->Address()), "$C$2");
+    EXPECT_EQ(sel->Address(), u"$C$2");
 }
 
 TEST_F(TextCleanerTest, WholeColumnSelectionWalksOnlyTheUsedRangeAndResumesTheHost) {
@@ -409,7 +409,8 @@ TEST_F(TextCleanerTest, CellsOfAProtectedSheetStayAndTheRunSaysSo) {
     column({u"a1", u"b2"});
     ws()->Range(u"A1:A2")->Select();
     engine->setProtected(ws(), true);
-    EXPECT_EQ(com::toUtf8(runTool(kNumbers)), "Could not change 2 of 2 Cells: The cell or chart that you are trying to change is on a protected sheet.");
+    EXPECT_EQ(runTool(kNumbers),
+              u"Could not change 2 of 2 Cells: The cell or chart that you are trying to change is on a protected sheet.");
     EXPECT_EQ(readColumn(2), (Lines{"'a1'", "'b2'"}));
     EXPECT_FALSE(frmMain::loaded());
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+
 #include "platform/com/dispatch.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
@@ -58,6 +62,19 @@ TEST(Helpers, SkipAndConditionTwins) {
     EXPECT_TRUE(metOnError([]() -> bool { raiseError(13); }));
     EXPECT_FALSE(metOnError([] { return false; }));
     EXPECT_THROW(tryStep([] { throw std::runtime_error("not ours"); }), std::runtime_error);
+}
+
+TEST(Helpers, OrNothingGivesTheEmptyValueOfAFailedRead) {
+    EXPECT_EQ(orNothing([] { return 7L; }), 7L);
+    EXPECT_EQ(orNothing([]() -> long { raiseError(1004); }), 0L);
+    EXPECT_EQ(orNothing([]() -> std::u16string { raiseError(9); }), u"");
+    EXPECT_EQ(orNothing([]() -> std::shared_ptr<Object> { raiseError(424); }), nullptr);
+    EXPECT_EQ(orNothing([]() -> std::optional<long> { raiseError(13); }), std::nullopt);
+    // A reference comes back as a value, so the caller holds its own copy.
+    const std::u16string kept = u"kept";
+    auto copy = orNothing([&]() -> const std::u16string& { return kept; });
+    static_assert(std::is_same_v<decltype(copy), std::u16string>);
+    EXPECT_THROW(orNothing([]() -> long { throw std::runtime_error("not ours"); }), std::runtime_error);
 }
 
 TEST(DispatchTest, NamesIgnoreCaseAndUnknownRaises) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace com {
 
@@ -54,6 +55,17 @@ bool tryStep(F&& f) {
         return true;
     } catch (const Error&) {
         return false;
+    }
+}
+
+// A value read by a statement whose failure is skipped: f's result, or its type's empty value
+// (Nothing, 0, "") when f raises com::Error, as the variable it fills stays when the read fails.
+template <class F>
+auto orNothing(F&& f) -> std::remove_cvref_t<std::invoke_result_t<F&>> {
+    try {
+        return f();
+    } catch (const Error&) {
+        return {};
     }
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/com/case_rules.h"  // the host's rules for comparing texts without case
+
 namespace com {
 
 std::string toUtf8(std::u16string_view s);
@@ -24,9 +26,5 @@ long textToLong(std::u16string_view s, long fallback);
 // A text as the transcripts write it on one line: \" \\ \n \r \t, and \u{HEX} for
 // characters that would not show (controls, no-break and zero-width spaces, lone surrogates).
 std::string transcriptText(std::u16string_view text);
-
-// ASCII-only case folding, for names and ids that the host compares without case.
-std::u16string asciiLower(std::u16string_view s);
-bool equalsNoCase(std::u16string_view a, std::u16string_view b);
 
 }  // namespace com

@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include "platform/com/case_rules.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
 #include "platform/excel/formula.h"
@@ -29,13 +30,13 @@ struct Glob {
         for (size_t i = 0; i < s.size(); ++i) {
             char16_t c = s[i];
             if (c == u'~' && i + 1 < s.size() && (s[i + 1] == u'*' || s[i + 1] == u'?' || s[i + 1] == u'~')) {
-                g.toks.push_back({Lit, foldChar(s[++i])});
+                g.toks.push_back({Lit, com::criteriaFold(s[++i])});
             } else if (c == u'*') {
                 if (g.toks.empty() || g.toks.back().kind != Many) g.toks.push_back({Many, 0});
             } else if (c == u'?') {
                 g.toks.push_back({One, 0});
             } else {
-                g.toks.push_back({Lit, foldChar(c)});
+                g.toks.push_back({Lit, com::criteriaFold(c)});
             }
         }
         return g;
@@ -44,7 +45,7 @@ struct Glob {
     bool match(std::u16string_view s) const {
         size_t pi = 0, si = 0, starP = SIZE_MAX, starS = 0;
         while (si < s.size()) {
-            if (pi < toks.size() && (toks[pi].kind == One || (toks[pi].kind == Lit && toks[pi].c == foldChar(s[si])))) {
+            if (pi < toks.size() && (toks[pi].kind == One || (toks[pi].kind == Lit && toks[pi].c == com::criteriaFold(s[si])))) {
                 ++pi;
                 ++si;
             } else if (pi < toks.size() && toks[pi].kind == Many) {

@@ -4,33 +4,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/com/case_rules.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
 
 namespace excel::formula {
 
-char16_t foldChar(char16_t c) {
-    if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-    if (c >= 0x100 && c <= 0x17F) {
-        if (c == 0x130) return u'i';
-        if (c == 0x178) return 0xFF;
-        bool evenUpper = (c <= 0x137) || (c >= 0x14A && c <= 0x177);
-        bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (evenUpper && c % 2 == 0) return static_cast<char16_t>(c + 1);
-        if (oddUpper && c % 2 == 1) return static_cast<char16_t>(c + 1);
-        return c;
-    }
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return static_cast<char16_t>(c + 32);
-    if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
-    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
-    return c;
-}
-
 int compareNoCase(std::u16string_view a, std::u16string_view b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        char16_t x = foldChar(a[i]), y = foldChar(b[i]);
+        char16_t x = com::criteriaFold(a[i]), y = com::criteriaFold(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     if (a.size() == b.size()) return 0;

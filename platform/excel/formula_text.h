@@ -14,10 +14,7 @@ namespace excel::formula {
 
 using com::Variant;
 
-// Case folding for the comparisons COUNTIF and the comparison operators make: ASCII, Latin-1,
-// Latin Extended-A, basic Greek and Cyrillic, which covers what users type in practice.
-char16_t foldChar(char16_t c);
-// Orders texts without regard to case (-1, 0, 1).
+// Orders texts without regard to case (-1, 0, 1), by the criteria's case rule.
 int compareNoCase(std::u16string_view a, std::u16string_view b);
 // Texts equal without regard to case, accented and Greek or Cyrillic letters included, as the
 // host compares sheet names and criteria.

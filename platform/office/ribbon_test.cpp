@@ -191,7 +191,7 @@ TEST_F(RibbonFixture, FailingStateCallbackCountsAsFalseAndIsLogged) {
     ui->Invalidate();
     EXPECT_THAT(ribbon->render(), HasSubstr("btnDelDupUD_29 button \"LbtnDelDupUD_29\" hidden"));
     ASSERT_EQ(ribbon->callbackErrors().size(), 1u);
-    EXPECT_EQ(com::toUtf8(ribbon->callbackErrors()[0]), "chkDupesUD(btnDelDupUD_29): 9 Subscript out of range");
+    EXPECT_EQ(ribbon->callbackErrors()[0], u"chkDupesUD(btnDelDupUD_29): 9 Subscript out of range");
 }
 
 TEST_F(RibbonFixture, DetachedHostNoLongerReachesTheAddIn) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/com/case_rules.h"
 #include "platform/com/text.h"
 #include "platform/win/system.h"
 
@@ -12,16 +13,6 @@ namespace {
 
 constexpr std::u16string_view kHeader = u"Windows Registry Editor Version 5.00";
 constexpr std::u16string_view kHeader4 = u"REGEDIT4";
-
-char16_t upper(char16_t c) {
-    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 0x20);
-    if (c == 0xFF) return 0x178;
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 0x20);
-    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
-    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
-    return c;
-}
 
 void markDeleted(Key& k) {
     k.deleted = true;
@@ -269,7 +260,7 @@ private:
 
     // The root a key path starts with; HKEY_CLASSES_ROOT is the user's Software\Classes.
     bool root(std::vector<std::u16string>& parts, KeyPtr& k) {
-        std::u16string name = fold(parts[0]);
+        std::u16string name = com::registryNameKey(parts[0]);
         if (name == u"HKEY_CURRENT_USER" || name == u"HKCU") {
             k = out_.user;
             parts.erase(parts.begin());
@@ -409,27 +400,25 @@ private:
 
 Tree::Tree() : user(makeRoot(u"HKEY_CURRENT_USER")), machine(makeRoot(u"HKEY_LOCAL_MACHINE")) {}
 
-std::u16string fold(std::u16string_view name) {
-    std::u16string s(name);
-    for (auto& c : s) c = upper(c);
-    return s;
-}
-
 KeyPtr child(const Key& parent, std::u16string_view name) {
-    std::u16string f = fold(name);
+    std::u16string f = com::registryNameKey(name);
     auto it = std::lower_bound(parent.children.begin(), parent.children.end(), f,
-                               [](const KeyPtr& k, const std::u16string& n) { return fold(k->name) < n; });
-    if (it != parent.children.end() && fold((*it)->name) == f) return *it;
+                               [](const KeyPtr& k, const std::u16string& n) {
+                                   return com::registryNameKey(k->name) < n;
+                               });
+    if (it != parent.children.end() && com::registryNameKey((*it)->name) == f) return *it;
     return nullptr;
 }
 
 KeyPtr addChild(const KeyPtr& parent, std::u16string name) {
     auto k = std::make_shared<Key>();
-    std::u16string f = fold(name);
+    std::u16string f = com::registryNameKey(name);
     k->name = std::move(name);
     k->parent = parent.get();
     auto it = std::lower_bound(parent->children.begin(), parent->children.end(), f,
-                               [](const KeyPtr& c, const std::u16string& n) { return fold(c->name) < n; });
+                               [](const KeyPtr& c, const std::u16string& n) {
+                                   return com::registryNameKey(c->name) < n;
+                               });
     parent->children.insert(it, k);
     return k;
 }
@@ -450,13 +439,13 @@ void removeKey(const KeyPtr& k) {
 
 const Value* findValue(const Key& k, std::u16string_view name) {
     for (const auto& v : k.values)
-        if (fold(v.name) == fold(name)) return &v;
+        if (com::registryNameKey(v.name) == com::registryNameKey(name)) return &v;
     return nullptr;
 }
 
 void setValue(Key& k, std::u16string name, DWORD type, std::vector<BYTE> data) {
     for (auto& v : k.values) {
-        if (fold(v.name) == fold(name)) {
+        if (com::registryNameKey(v.name) == com::registryNameKey(name)) {
             v.type = type;
             v.data = std::move(data);
             return;
@@ -467,7 +456,7 @@ void setValue(Key& k, std::u16string name, DWORD type, std::vector<BYTE> data) {
 
 bool removeValue(Key& k, std::u16string_view name) {
     for (auto it = k.values.begin(); it != k.values.end(); ++it) {
-        if (fold(it->name) == fold(name)) {
+        if (com::registryNameKey(it->name) == com::registryNameKey(name)) {
             k.values.erase(it);
             return true;
         }

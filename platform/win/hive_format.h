@@ -41,9 +41,6 @@ struct Tree {
     Tree();
 };
 
-// Names compare as Windows compares them: by their upper-case form.
-std::u16string fold(std::u16string_view name);
-
 KeyPtr child(const Key& parent, std::u16string_view name);
 KeyPtr addChild(const KeyPtr& parent, std::u16string name);  // kept in order
 inline bool isVolatile(const Key& k) { return k.isVolatile; }

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/com/case_rules.h"
 #include "platform/com/text.h"
 
 namespace win {
@@ -26,15 +27,8 @@ Table& table() {
     return t;
 }
 
-std::u16string upperName(std::u16string_view s) {
-    std::u16string u(s);
-    for (auto& c : u)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
-    return u;
-}
-
 bool sameType(const Entry& e, const ResourceType& t) {
-    if (!t.name.empty()) return e.typeNumber == 0 && e.typeName == upperName(t.name);
+    if (!t.name.empty()) return e.typeNumber == 0 && e.typeName == com::resourceNameKey(t.name);
     return e.typeName.empty() && e.typeNumber == t.number;
 }
 
@@ -49,7 +43,8 @@ void registerResource(const ResourceType& type, int id, int language, std::vecto
             return;
         }
     }
-    t.entries.push_back(Entry{type.name.empty() ? type.number : 0, upperName(type.name), id, language, std::move(bytes)});
+    t.entries.push_back(
+        Entry{type.name.empty() ? type.number : 0, com::resourceNameKey(type.name), id, language, std::move(bytes)});
 }
 
 void clearResources() {
