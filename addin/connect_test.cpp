@@ -344,6 +344,14 @@ TEST_F(AddinTest, RegistrationWritesTheTableAndUnregistrationRemovesIt) {
     }
     EXPECT_EQ(readText(win::kHkeyClassesRoot, std::u16string(u"TypeLib\\") + kTypeLibId + u"\\1.0", nullptr),
               u"Tallyvane Utility for Excel");
+    for (auto [iid, name] : {std::pair{kConnectInterfaceId, u"_Connect"}, std::pair{kSinkInterfaceId, u"_cbTLVN30_QVS"}}) {
+        const auto key = std::u16string(u"Interface\\") + iid;
+        EXPECT_EQ(readText(win::kHkeyClassesRoot, key, nullptr), name);
+        EXPECT_EQ(readText(win::kHkeyClassesRoot, key + u"\\ProxyStubClsid32", nullptr),
+                  u"{00020420-0000-0000-C000-000000000046}");
+        EXPECT_EQ(readText(win::kHkeyClassesRoot, key + u"\\TypeLib", nullptr), kTypeLibId);
+        EXPECT_EQ(readText(win::kHkeyClassesRoot, key + u"\\TypeLib", u"Version"), u"1.0");
+    }
 
     ASSERT_EQ(TvDllUnregisterServer(), office::kSOk);
     for (const auto& k : keys()) EXPECT_FALSE(keyExists(k.root, k.path)) << com::toUtf8(k.path);

@@ -10,6 +10,12 @@ namespace tv::registration {
 
 constexpr char16_t kTypeLibId[] = u"{6F1C2B7E-3A5D-4E8B-9C21-7D4A0E5B1F30}";
 constexpr char16_t kTypeLibHelp[] = u"Tallyvane Utility for Excel";
+constexpr char16_t kTypeLibVersion[] = u"1.0";
+// The dispatch interfaces the type library describes (of Connect and of the button sink),
+// registered with the automation marshaler as every dispinterface is.
+constexpr char16_t kConnectInterfaceId[] = u"{6F1C2B7E-3A5D-4E8B-9C21-7D4A0E5B1F33}";
+constexpr char16_t kSinkInterfaceId[] = u"{6F1C2B7E-3A5D-4E8B-9C21-7D4A0E5B1F34}";
+constexpr char16_t kDispatchMarshaler[] = u"{00020420-0000-0000-C000-000000000046}";
 constexpr char16_t kFriendlyName[] = u"Tallyvane QV";
 constexpr char16_t kDescription[] =
     u"Tallyvane QV is a fast and reliable tool for counting the words of your Excel workbooks. "

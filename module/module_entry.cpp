@@ -80,6 +80,17 @@ void registerClass(const std::u16string& progId, const std::u16string& clsid, co
     Key(win::kHkeyClassesRoot, clsidKey + u"\\TypeLib").text(nullptr, tv::registration::kTypeLibId);
 }
 
+void registerInterface(const std::u16string& iid, const std::u16string& name) {
+    using namespace tv::registration;
+    const std::u16string key = u"Interface\\" + iid;
+    Key(win::kHkeyClassesRoot, key).text(nullptr, name);
+    Key(win::kHkeyClassesRoot, key + u"\\ProxyStubClsid").text(nullptr, kDispatchMarshaler);
+    Key(win::kHkeyClassesRoot, key + u"\\ProxyStubClsid32").text(nullptr, kDispatchMarshaler);
+    Key lib(win::kHkeyClassesRoot, key + u"\\TypeLib");
+    lib.text(nullptr, kTypeLibId);
+    lib.text(u"Version", kTypeLibVersion);
+}
+
 // The file holding this module (the program itself when the add-in is linked in), in the
 // folder the module answers (which tests and the host may set).
 std::u16string modulePath() {
@@ -102,6 +113,8 @@ std::vector<KeyRef> keys() {
         {win::kHkeyClassesRoot, std::u16string(u"CLSID\\") + Connect::kClsid},
         {win::kHkeyClassesRoot, std::u16string(u"CLSID\\") + cbTLVN30_QVS::kClsid},
         {win::kHkeyClassesRoot, std::u16string(u"TypeLib\\") + kTypeLibId},
+        {win::kHkeyClassesRoot, std::u16string(u"Interface\\") + kConnectInterfaceId},
+        {win::kHkeyClassesRoot, std::u16string(u"Interface\\") + kSinkInterfaceId},
         {win::kHkeyCurrentUser, addInKey()},
     };
 }
@@ -138,11 +151,13 @@ long TvDllRegisterServer(void) {
         const std::u16string path = modulePath();
         registerClass(Connect::kProgId, Connect::kClsid, path);
         registerClass(cbTLVN30_QVS::kProgId, cbTLVN30_QVS::kClsid, path);
-        const std::u16string lib = std::u16string(u"TypeLib\\") + kTypeLibId + u"\\1.0";
+        const std::u16string lib = std::u16string(u"TypeLib\\") + kTypeLibId + u"\\" + kTypeLibVersion;
         Key(win::kHkeyClassesRoot, lib).text(nullptr, kTypeLibHelp);
         Key(win::kHkeyClassesRoot, lib + u"\\FLAGS").text(nullptr, u"0");
         Key(win::kHkeyClassesRoot, lib + u"\\0\\win32").text(nullptr, path);
         Key(win::kHkeyClassesRoot, lib + u"\\HELPDIR").text(nullptr, win::moduleFolder(reinterpret_cast<const void*>(&modulePath)));
+        registerInterface(kConnectInterfaceId, u"_Connect");
+        registerInterface(kSinkInterfaceId, u"_cbTLVN30_QVS");
         Key addin(win::kHkeyCurrentUser, addInKey());
         addin.text(u"FriendlyName", kFriendlyName);
         addin.text(u"Description", kDescription);

@@ -1,12 +1,29 @@
-// The entry points COM calls in tallyvane.dll. They carry the module's own entry points
-// (module_entry.cpp), which register through the registry calls of platform/win: in this
-// module those are Windows' own registry (registry_win32/), per user.
+// The entry points COM calls in tallyvane.dll. The classes are served through COM's class
+// factory: Connect as one COM identity over the add-in object (its DISPIDs from the type
+// library this module carries), cbTLVN30_QVS as a button-event sink. Registration is the
+// module's own (module_entry.cpp), through Windows' own registry (registry_win32/), per user.
 #include <windows.h>
 #include <ole2.h>
+#include <oleauto.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "addin/button_sink.h"
+#include "addin/connect.h"
+#include "addin/registration.h"
+#include "platform/com/error.h"
+#include "platform/com/win32/class_factory.h"
 #include "platform/office/addin_interfaces.h"
+#include "platform/office/win32/addin_server.h"
+#include "platform/office/win32/button_events_sink.h"
+#include "platform/office/win32/ribbon_objects.h"
 
 namespace {
+
+using com::win32::fromBstr;
 
 // Nothing thrown may leave a COM entry point: the callers are system frames.
 template <class F>
@@ -18,19 +35,110 @@ HRESULT guarded(F f) {
     }
 }
 
+std::wstring thisModulePath() {
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&thisModulePath), &self))
+        com::raiseError(com::errFileNotFound);
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) com::raiseError(com::errFileNotFound);
+        if (n < path.size()) return path.substr(0, n);
+        path.resize(path.size() * 2);
+    }
+}
+
+template <class T>
+struct Released {
+    T* p = nullptr;
+    ~Released() {
+        if (p) p->Release();
+    }
+};
+
+// The members of a dispatch interface of this module's type library, with their DISPIDs.
+std::vector<std::pair<std::u16string, DISPID>> typeLibraryIds(const std::u16string& iid) {
+    GUID guid{};
+    if (FAILED(IIDFromString(com::win32::wide(iid), &guid))) com::raiseError(com::errAppDefined);
+    Released<ITypeLib> lib;
+    if (FAILED(LoadTypeLibEx(thisModulePath().c_str(), REGKIND_NONE, &lib.p)))
+        com::raiseError(com::errAppDefined, u"The module's type library cannot be read");
+    Released<ITypeInfo> info;
+    if (FAILED(lib.p->GetTypeInfoOfGuid(guid, &info.p)))
+        com::raiseError(com::errAppDefined, u"The type library does not describe " + iid);
+    TYPEATTR* attr = nullptr;
+    if (FAILED(info.p->GetTypeAttr(&attr))) com::raiseError(com::errAppDefined);
+    std::vector<std::pair<std::u16string, DISPID>> ids;
+    for (UINT i = 0; i < attr->cFuncs; ++i) {
+        FUNCDESC* f = nullptr;
+        if (FAILED(info.p->GetFuncDesc(i, &f))) continue;
+        BSTR name = nullptr;
+        if (SUCCEEDED(info.p->GetDocumentation(f->memid, &name, nullptr, nullptr, nullptr))) {
+            ids.emplace_back(fromBstr(name), f->memid);
+            SysFreeString(name);
+        }
+        info.p->ReleaseFuncDesc(f);
+    }
+    info.p->ReleaseTypeAttr(attr);
+    return ids;
+}
+
+const std::vector<std::pair<std::u16string, DISPID>>& connectIds() {
+    static const auto ids = typeLibraryIds(tv::registration::kConnectInterfaceId);
+    return ids;
+}
+
+// The ribbon's objects; the host's object model joins here with its backend over IDispatch.
+const com::win32::ObjectCodec& codec() {
+    static const com::win32::ObjectCodec c = office::win32::addinCodec({});
+    return c;
+}
+
+com::win32::ClassFactory g_connectFactory([]() -> IUnknown* {
+    auto* server = office::win32::AddinServer::create(std::make_shared<Connect>(), codec(), connectIds());
+    return static_cast<office::win32::IDTExtensibility2*>(server);
+});
+
+// A sink made through COM hands its Click to the menu dispatcher, like the ones the menu
+// makes for its buttons.
+com::win32::ClassFactory g_sinkFactory([]() -> IUnknown* {
+    auto sink = std::make_shared<cbTLVN30_QVS>();
+    return office::win32::ButtonEventsSink::create(
+        [sink](const com::Variant& ctrl, bool& cancel) {
+            auto button =
+                ctrl.isObject() ? std::dynamic_pointer_cast<office::CommandBarButton>(ctrl.asObject()) : nullptr;
+            if (!button) com::raiseError(com::errTypeMismatch);
+            sink->cbBtn_Click(button, cancel);
+        },
+        codec());
+});
+
+bool isClass(REFCLSID asked, const char16_t* clsid) {
+    CLSID c{};
+    return SUCCEEDED(IIDFromString(com::win32::wide(clsid), &c)) && IsEqualCLSID(asked, c);
+}
+
 }  // namespace
 
 extern "C" {
 
-// The module serves no COM class yet (the COM shell around the add-in object is still to
-// come), so every class asked for is one it does not serve.
-STDAPI DllGetClassObject(REFCLSID, REFIID, LPVOID* ppv) {
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return guarded([&]() -> HRESULT {
+        if (isClass(rclsid, Connect::kClsid)) return g_connectFactory.QueryInterface(riid, ppv);
+        if (isClass(rclsid, cbTLVN30_QVS::kClsid)) return g_sinkFactory.QueryInterface(riid, ppv);
+        return CLASS_E_CLASSNOTAVAILABLE;
+    });
 }
 
-STDAPI DllCanUnloadNow(void) { return guarded([] { return TvDllCanUnloadNow(); }); }
+// Both the COM objects (and factory locks) and the add-in objects behind them count.
+STDAPI DllCanUnloadNow(void) {
+    return guarded([] {
+        return com::win32::canUnloadNow() == S_OK && TvDllCanUnloadNow() == office::kSOk ? S_OK : S_FALSE;
+    });
+}
 
 STDAPI DllRegisterServer(void) { return guarded([] { return TvDllRegisterServer(); }); }
 

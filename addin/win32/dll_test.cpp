@@ -1,0 +1,330 @@
+// tallyvane.dll as the application meets it: its type library read from the file, its
+// classes reached through DllGetClassObject, the add-in object's interfaces and names.
+#include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addin/button_sink.h"
+#include "addin/connect.h"
+#include "addin/registration.h"
+#include "platform/com/error.h"
+#include "platform/com/text.h"
+#include "platform/com/win32/variant_convert.h"
+#include "platform/office/win32/office_interfaces.h"
+
+namespace {
+
+using com::win32::fromBstr;
+using com::win32::wide;
+using office::win32::IID_IDTExtensibility2;
+using office::win32::IID_IRibbonExtensibility;
+
+const std::wstring kDll = L"" TV_DLL_PATH;
+
+GUID guidOf(const std::u16string& text) {
+    GUID g{};
+    EXPECT_EQ(IIDFromString(wide(text), &g), S_OK) << com::toUtf8(text);
+    return g;
+}
+
+template <class T>
+struct Ref {
+    T* p = nullptr;
+    Ref() = default;
+    Ref(const Ref&) = delete;
+    ~Ref() {
+        if (p) p->Release();
+    }
+    T** out() { return &p; }
+    T* operator->() const { return p; }
+};
+
+struct Member {
+    std::u16string name;
+    DISPID id;
+    VARTYPE result;
+    std::vector<VARTYPE> params;
+};
+
+std::vector<Member> membersOf(ITypeInfo* info) {
+    TYPEATTR* attr = nullptr;
+    if (FAILED(info->GetTypeAttr(&attr))) return {};
+    std::vector<Member> out;
+    for (UINT i = 0; i < attr->cFuncs; ++i) {
+        FUNCDESC* f = nullptr;
+        if (FAILED(info->GetFuncDesc(i, &f))) continue;
+        BSTR name = nullptr;
+        info->GetDocumentation(f->memid, &name, nullptr, nullptr, nullptr);
+        Member m{fromBstr(name), f->memid, f->elemdescFunc.tdesc.vt, {}};
+        SysFreeString(name);
+        for (SHORT p = 0; p < f->cParams; ++p) m.params.push_back(f->lprgelemdescParam[p].tdesc.vt);
+        out.push_back(std::move(m));
+        info->ReleaseFuncDesc(f);
+    }
+    info->ReleaseTypeAttr(attr);
+    return out;
+}
+
+// The interface a coclass names as its default.
+GUID defaultInterfaceOf(ITypeInfo* coclass) {
+    HREFTYPE ref = 0;
+    Ref<ITypeInfo> iface;
+    TYPEATTR* attr = nullptr;
+    GUID g{};
+    if (SUCCEEDED(coclass->GetRefTypeOfImplType(0, &ref)) && SUCCEEDED(coclass->GetRefTypeInfo(ref, iface.out())) &&
+        SUCCEEDED(iface->GetTypeAttr(&attr))) {
+        g = attr->guid;
+        iface->ReleaseTypeAttr(attr);
+    }
+    return g;
+}
+
+class TypeLibrary : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(LoadTypeLibEx(kDll.c_str(), REGKIND_NONE, lib.out()), S_OK); }
+    Ref<ITypeLib> lib;
+};
+
+TEST_F(TypeLibrary, NamesTheLibraryAndItsTwoClasses) {
+    TLIBATTR* attr = nullptr;
+    ASSERT_EQ(lib->GetLibAttr(&attr), S_OK);
+    EXPECT_TRUE(IsEqualGUID(attr->guid, guidOf(tv::registration::kTypeLibId)));
+    EXPECT_EQ(attr->wMajorVerNum, 1);
+    EXPECT_EQ(attr->wMinorVerNum, 0);
+    lib->ReleaseTLibAttr(attr);
+    BSTR name = nullptr, help = nullptr;
+    ASSERT_EQ(lib->GetDocumentation(-1, &name, &help, nullptr, nullptr), S_OK);
+    EXPECT_EQ(fromBstr(name), u"TallyvaneQV");
+    EXPECT_EQ(fromBstr(help), tv::registration::kTypeLibHelp);
+    SysFreeString(name);
+    SysFreeString(help);
+
+    struct Case {
+        const char16_t* clsid;
+        const char16_t* iid;
+        const char16_t* name;
+    };
+    for (const Case c : {Case{Connect::kClsid, tv::registration::kConnectInterfaceId, u"Connect"},
+                         Case{cbTLVN30_QVS::kClsid, tv::registration::kSinkInterfaceId, u"cbTLVN30_QVS"}}) {
+        SCOPED_TRACE(com::toUtf8(c.name));
+        Ref<ITypeInfo> coclass;
+        ASSERT_EQ(lib->GetTypeInfoOfGuid(guidOf(c.clsid), coclass.out()), S_OK);
+        BSTR n = nullptr;
+        coclass->GetDocumentation(MEMBERID_NIL, &n, nullptr, nullptr, nullptr);
+        EXPECT_EQ(fromBstr(n), c.name);
+        SysFreeString(n);
+        TYPEATTR* a = nullptr;
+        ASSERT_EQ(coclass->GetTypeAttr(&a), S_OK);
+        EXPECT_EQ(a->typekind, TKIND_COCLASS);
+        EXPECT_TRUE(a->wTypeFlags & TYPEFLAG_FCANCREATE) << "a creatable class";
+        coclass->ReleaseTypeAttr(a);
+        EXPECT_TRUE(IsEqualGUID(defaultInterfaceOf(coclass.p), guidOf(c.iid)));
+    }
+}
+
+// The dispatch interface lists the add-in object's method table, in its order, with the
+// automation types the callers pass.
+TEST_F(TypeLibrary, DispatchInterfaceIsTheMethodTableInOrder) {
+    Ref<ITypeInfo> info;
+    ASSERT_EQ(lib->GetTypeInfoOfGuid(guidOf(tv::registration::kConnectInterfaceId), info.out()), S_OK);
+    TYPEATTR* a = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&a), S_OK);
+    EXPECT_EQ(a->typekind, TKIND_DISPATCH);
+    info->ReleaseTypeAttr(a);
+
+    const auto members = membersOf(info.p);
+    const auto table = std::make_shared<Connect>();
+    const auto& names = table->dispatch().names();
+    ASSERT_EQ(members.size(), names.size());
+    std::vector<DISPID> seen;
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(com::toUtf8(members[i].name), com::toUtf8(names[i])) << "member " << i;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), members[i].id), 0) << "DISPIDs are unique";
+        seen.push_back(members[i].id);
+    }
+
+    struct Case {
+        const char16_t* name;
+        VARTYPE result;
+        std::vector<VARTYPE> params;
+    };
+    const Case cases[] = {
+        {u"callWordCount", VT_VOID, {}},
+        {u"WordCount", VT_VARIANT, {VT_VARIANT}},
+        {u"LineCount", VT_VARIANT, {VT_DISPATCH, VT_BOOL, VT_I2}},
+        {u"FileExists", VT_BOOL, {VT_BSTR}},
+        {u"OnRibbonLoad", VT_VOID, {VT_DISPATCH}},
+        {u"getScreenTip", VT_BSTR, {VT_DISPATCH}},
+        {u"chkPressed", VT_BOOL, {VT_DISPATCH}},
+        {u"setDefImageOnButton", VT_DISPATCH, {VT_DISPATCH}},
+        {u"unCheckOtherToggleButtons", VT_VOID, {VT_PTR}},
+        {u"btnKo_Click", VT_VOID, {VT_DISPATCH, VT_BOOL}},
+        {u"RibbonHandler", VT_VOID, {VT_DISPATCH}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(com::toUtf8(c.name));
+        auto m = std::find_if(members.begin(), members.end(), [&](const Member& x) { return x.name == c.name; });
+        ASSERT_NE(m, members.end());
+        EXPECT_EQ(m->result, c.result);
+        EXPECT_EQ(m->params, c.params);
+    }
+}
+
+// The module loaded and its classes made as COM makes them.
+class Module : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CoInitialize(nullptr);
+        dll = LoadLibraryW(kDll.c_str());
+        ASSERT_NE(dll, nullptr);
+        getClassObject = reinterpret_cast<decltype(getClassObject)>(
+            reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
+        canUnloadNow =
+            reinterpret_cast<decltype(canUnloadNow)>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
+        ASSERT_NE(getClassObject, nullptr);
+        ASSERT_NE(canUnloadNow, nullptr);
+    }
+    void SetUp() override {
+        ASSERT_NE(getClassObject, nullptr);
+        ASSERT_EQ(canUnloadNow(), S_OK) << "nothing is left from an earlier test";
+    }
+
+    // A new object of a class, as IUnknown.
+    static IUnknown* create(const char16_t* clsid) {
+        Ref<IClassFactory> factory;
+        EXPECT_EQ(getClassObject(guidOf(clsid), IID_IClassFactory, reinterpret_cast<void**>(factory.out())), S_OK);
+        if (!factory.p) return nullptr;
+        IUnknown* made = nullptr;
+        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&made)), S_OK);
+        return made;
+    }
+
+    static inline HMODULE dll = nullptr;
+    static inline HRESULT(STDAPICALLTYPE* getClassObject)(REFCLSID, REFIID, void**) = nullptr;
+    static inline HRESULT(STDAPICALLTYPE* canUnloadNow)() = nullptr;
+};
+
+TEST_F(Module, ServesItsTwoClassesAndNoOther) {
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(getClassObject(IID_IDispatch, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(getClassObject(guidOf(Connect::kClsid), IID_IClassFactory, nullptr), E_POINTER);
+    EXPECT_EQ(getClassObject(guidOf(Connect::kClsid), IID_IDispatch, &out), E_NOINTERFACE);
+
+    Ref<IClassFactory> factory;
+    ASSERT_EQ(getClassObject(guidOf(Connect::kClsid), IID_IClassFactory, reinterpret_cast<void**>(factory.out())),
+              S_OK);
+    IUnknown* outer = reinterpret_cast<IUnknown*>(factory.p);
+    EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, &out), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+    EXPECT_EQ(canUnloadNow(), S_FALSE) << "a lock holds the module";
+    EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+    EXPECT_EQ(canUnloadNow(), S_OK);
+}
+
+TEST_F(Module, ConnectIsOneIdentityWithTheTypeLibrarysDispids) {
+    Ref<IUnknown> obj;
+    obj.p = create(Connect::kClsid);
+    ASSERT_NE(obj.p, nullptr);
+    EXPECT_EQ(canUnloadNow(), S_FALSE) << "an object is alive";
+
+    Ref<IDispatch> disp;
+    Ref<IUnknown> ext, ribbon, back;
+    ASSERT_EQ(obj->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(disp.out())), S_OK);
+    ASSERT_EQ(obj->QueryInterface(IID_IDTExtensibility2, reinterpret_cast<void**>(ext.out())), S_OK);
+    ASSERT_EQ(obj->QueryInterface(IID_IRibbonExtensibility, reinterpret_cast<void**>(ribbon.out())), S_OK);
+    ASSERT_EQ(ribbon->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(back.out())), S_OK);
+    EXPECT_EQ(back.p, obj.p) << "every interface leads back to the same IUnknown";
+
+    Ref<ITypeLib> lib;
+    ASSERT_EQ(LoadTypeLibEx(kDll.c_str(), REGKIND_NONE, lib.out()), S_OK);
+    Ref<ITypeInfo> info;
+    ASSERT_EQ(lib->GetTypeInfoOfGuid(guidOf(tv::registration::kConnectInterfaceId), info.out()), S_OK);
+    for (const auto& m : membersOf(info.p)) {
+        // The application may spell a name in any case.
+        std::u16string upper = m.name;
+        for (auto& ch : upper)
+            if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - u'a' + u'A');
+        LPOLESTR names[] = {const_cast<LPOLESTR>(wide(upper))};
+        DISPID id = 0;
+        EXPECT_EQ(disp->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK) << com::toUtf8(m.name);
+        EXPECT_EQ(id, m.id) << com::toUtf8(m.name);
+    }
+
+    // Before OnConnection every member refuses with "object required", as an error the
+    // caller can read, not as a fault.
+    DISPID fileExists = 0;
+    LPOLESTR name[] = {const_cast<LPOLESTR>(L"FileExists")};
+    ASSERT_EQ(disp->GetIDsOfNames(IID_NULL, name, 1, LOCALE_USER_DEFAULT, &fileExists), S_OK);
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_BSTR;
+    arg.bstrVal = SysAllocString(L"C:\\");
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    EXCEPINFO ei{};
+    com::win32::VariantHolder result;
+    EXPECT_EQ(disp->Invoke(fileExists, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.get(), &ei,
+                           nullptr),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<unsigned long>(ei.scode), 0x800A0000ul | com::errObjectRequired);
+    SysFreeString(ei.bstrSource);
+    SysFreeString(ei.bstrDescription);
+    SysFreeString(ei.bstrHelpFile);
+    VariantClear(&arg);
+
+    // The ribbon's document needs no connection.
+    Ref<office::win32::IRibbonExtensibility> rx;
+    ASSERT_EQ(obj->QueryInterface(IID_IRibbonExtensibility, reinterpret_cast<void**>(rx.out())), S_OK);
+    BSTR id = SysAllocString(L"Microsoft.Excel.Workbook");
+    BSTR xml = nullptr;
+    EXPECT_EQ(rx->GetCustomUI(id, &xml), S_OK);
+    EXPECT_NE(fromBstr(xml).find(u"<customUI"), std::u16string::npos);
+    SysFreeString(id);
+    SysFreeString(xml);
+}
+
+TEST_F(Module, SinkAnswersTheButtonEventsAndRefusesWhatIsNoButton) {
+    Ref<IUnknown> obj;
+    obj.p = create(cbTLVN30_QVS::kClsid);
+    ASSERT_NE(obj.p, nullptr);
+    Ref<IDispatch> events;
+    ASSERT_EQ(obj->QueryInterface(office::win32::DIID_CommandBarButtonEvents, reinterpret_cast<void**>(events.out())),
+              S_OK);
+    // Click(Ctrl, ByRef CancelDefault) with a Ctrl that is not a command-bar button.
+    VARIANT args[2];
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VariantInit(&args[0]);
+    args[0].vt = VT_BOOL | VT_BYREF;
+    args[0].pboolVal = &cancel;
+    VariantInit(&args[1]);
+    args[1].vt = VT_I4;
+    args[1].lVal = 5;
+    DISPPARAMS params{args, nullptr, 2, 0};
+    EXCEPINFO ei{};
+    EXPECT_EQ(events->Invoke(office::win32::kDispidClick, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                             nullptr, &ei, nullptr),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<unsigned long>(ei.scode), 0x800A0000ul | com::errTypeMismatch);
+    SysFreeString(ei.bstrSource);
+    SysFreeString(ei.bstrDescription);
+    SysFreeString(ei.bstrHelpFile);
+}
+
+TEST_F(Module, UnloadsOnlyWhenTheLastObjectIsGone) {
+    IUnknown* a = create(Connect::kClsid);
+    IUnknown* b = create(cbTLVN30_QVS::kClsid);
+    ASSERT_TRUE(a && b);
+    a->Release();
+    EXPECT_EQ(canUnloadNow(), S_FALSE) << "the sink is still alive";
+    b->Release();
+    EXPECT_EQ(canUnloadNow(), S_OK);
+}
+
+}  // namespace
