@@ -1,0 +1,26 @@
+#pragma once
+// The object model over an application's IDispatch: every object of excel.h as a proxy
+// that calls the application's object by name (model_members.h), DISPIDs looked up once
+// per class of object and kept, values converted as they cross, the application's
+// failures raised as com::Error with its numbers.
+#include <windows.h>
+#include <oaidl.h>
+
+#include <memory>
+
+#include "platform/com/win32/variant_convert.h"
+#include "platform/excel/excel.h"
+
+namespace excel::win32 {
+
+// The application behind app (which gets a reference of its own). Null for null.
+std::shared_ptr<excel::Application> applicationOver(IDispatch* app);
+
+// How objects cross from the add-in's side: proxies go out as the IDispatch they hold,
+// an IDispatch comes in as an untyped com::Object holding it (the proxies type it).
+const com::win32::ObjectCodec& clientCodec();
+
+// The IDispatch a proxy holds (no reference added), or null for anything else.
+IDispatch* dispatchOf(const com::ObjectPtr& o);
+
+}  // namespace excel::win32
