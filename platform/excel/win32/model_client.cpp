@@ -1,6 +1,9 @@
 #include "platform/excel/win32/model_client.h"
 
 #include <cmath>
+#include <map>
+#include <typeindex>
+#include <utility>
 
 #include "platform/com/error.h"
 #include "platform/com/text.h"
@@ -23,12 +26,54 @@ namespace m = members;
 class Held {
 public:
     explicit Held(DispatchRef r) : ref_(std::move(r)) {}
-    virtual ~Held() = default;
+    virtual ~Held();
     IDispatch* dispatch() const { return ref_.get(); }
+    void known(IUnknown* identity, std::type_index type) {
+        identity_ = identity;
+        type_ = type;
+    }
 
 private:
     DispatchRef ref_;
+    IUnknown* identity_ = nullptr;
+    std::type_index type_ = typeid(void);
 };
+
+// The live proxy of each of the application's objects (by its COM identity) and static
+// type: the same object seen twice is the same proxy, so that the add-in's comparisons of
+// references hold as they do against the engine.
+using KnownKey = std::pair<IUnknown*, std::type_index>;
+std::map<KnownKey, std::weak_ptr<com::Object>>& knownProxies() {
+    static std::map<KnownKey, std::weak_ptr<com::Object>> all;
+    return all;
+}
+
+Held::~Held() {
+    if (!identity_) return;
+    auto& all = knownProxies();
+    auto it = all.find({identity_, type_});
+    if (it != all.end() && it->second.expired()) all.erase(it);
+}
+
+IUnknown* identityOf(IDispatch* d) {
+    IUnknown* u = nullptr;
+    if (FAILED(d->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&u))) || !u) return d;
+    u->Release();  // only compared: the object is held by its IDispatch
+    return u;
+}
+
+template <class P>
+std::shared_ptr<P> proxyFor(DispatchRef r) {
+    IUnknown* id = identityOf(r.get());
+    const KnownKey key{id, std::type_index(typeid(P))};
+    auto& all = knownProxies();
+    if (auto it = all.find(key); it != all.end())
+        if (auto live = it->second.lock()) return std::static_pointer_cast<P>(live);
+    auto p = std::make_shared<P>(std::move(r));
+    p->known(id, key.second);
+    all[key] = std::static_pointer_cast<com::Object>(p);
+    return p;
+}
 
 // An object as it came in, before a member's static type says what it is.
 struct Untyped final : com::Object, Held {
@@ -47,7 +92,7 @@ DispatchRef refOf(const Variant& v) {
 template <class P>
 std::shared_ptr<P> typed(const Variant& v) {
     DispatchRef r = refOf(v);
-    return r ? std::make_shared<P>(std::move(r)) : nullptr;
+    return r ? proxyFor<P>(std::move(r)) : nullptr;
 }
 
 // Whether the object answers a name (asked afresh: objects of one member may be of
@@ -85,9 +130,8 @@ protected:
     Variant get(const m::Member& mb, const Args& a = {}) {
         return com::win32::invoke(dispatch(), ids(), mb.name, Access::Get, a, clientCodec());
     }
-    void put(const m::Member& mb, Variant v, Args a = {}) {
-        a.push_back(std::move(v));
-        com::win32::invoke(dispatch(), ids(), mb.name, Access::Put, a, clientCodec());
+    void put(const m::Member& mb, const Variant& v) {
+        com::win32::invoke(dispatch(), ids(), mb.name, Access::Put, Args{v}, clientCodec());
     }
     Variant call(const m::Member& mb, const Args& a = {}) {
         return com::win32::invoke(dispatch(), ids(), mb.name, Access::Method, a, clientCodec());
@@ -509,16 +553,16 @@ public:
 SheetPtr sheetOf(const Variant& v) {
     DispatchRef r = refOf(v);
     if (!r) return nullptr;
-    if (answers(r.get(), u"UsedRange")) return std::make_shared<WorksheetProxy>(std::move(r));
-    return std::make_shared<SheetProxy>(std::move(r));
+    if (answers(r.get(), u"UsedRange")) return proxyFor<WorksheetProxy>(std::move(r));
+    return proxyFor<SheetProxy>(std::move(r));
 }
 
 // The selection is a range, a shape, or something the add-in does not know.
 ObjectPtr selectionOf(const Variant& v) {
     DispatchRef r = refOf(v);
     if (!r) return nullptr;
-    if (answers(r.get(), u"Address")) return std::make_shared<RangeProxy>(std::move(r));
-    if (answers(r.get(), u"TextFrame")) return std::make_shared<ShapeProxy>(std::move(r));
+    if (answers(r.get(), u"Address")) return proxyFor<RangeProxy>(std::move(r));
+    if (answers(r.get(), u"TextFrame")) return proxyFor<ShapeProxy>(std::move(r));
     return std::make_shared<Untyped>(std::move(r));
 }
 
@@ -535,14 +579,39 @@ const com::win32::ObjectCodec& clientCodec() {
     return codec;
 }
 
-IDispatch* dispatchOf(const ObjectPtr& o) {
-    auto* h = dynamic_cast<Held*>(o.get());
+IDispatch* dispatchOf(const com::Object* o) {
+    auto* h = dynamic_cast<const Held*>(o);
     return h ? h->dispatch() : nullptr;
+}
+
+namespace {
+Variant held(IDispatch* d) { return d ? Variant(clientCodec().fromDispatch(d)) : Variant(ObjectPtr()); }
+}  // namespace
+
+template <>
+std::shared_ptr<excel::Workbook> proxyOver<excel::Workbook>(IDispatch* d) {
+    return typed<WorkbookProxy>(held(d));
+}
+template <>
+std::shared_ptr<excel::Sheet> proxyOver<excel::Sheet>(IDispatch* d) {
+    return sheetOf(held(d));
+}
+template <>
+std::shared_ptr<excel::Worksheet> proxyOver<excel::Worksheet>(IDispatch* d) {
+    return typed<WorksheetProxy>(held(d));
+}
+template <>
+std::shared_ptr<excel::Range> proxyOver<excel::Range>(IDispatch* d) {
+    return rangeOf(held(d));
+}
+template <>
+std::shared_ptr<excel::Shape> proxyOver<excel::Shape>(IDispatch* d) {
+    return typed<ShapeProxy>(held(d));
 }
 
 std::shared_ptr<excel::Application> applicationOver(IDispatch* app) {
     if (!app) return nullptr;
-    return std::make_shared<ApplicationProxy>(DispatchRef(app));
+    return proxyFor<ApplicationProxy>(DispatchRef(app));
 }
 
 }  // namespace excel::win32

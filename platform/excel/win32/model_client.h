@@ -21,6 +21,17 @@ std::shared_ptr<excel::Application> applicationOver(IDispatch* app);
 const com::win32::ObjectCodec& clientCodec();
 
 // The IDispatch a proxy holds (no reference added), or null for anything else.
-IDispatch* dispatchOf(const com::ObjectPtr& o);
+IDispatch* dispatchOf(const com::Object* o);
+inline IDispatch* dispatchOf(const com::ObjectPtr& o) { return dispatchOf(o.get()); }
+
+// The proxy of static type T over one of the application's objects (for a host or a test
+// that got it some other way than through the model). Null for null.
+template <class T>
+std::shared_ptr<T> proxyOver(IDispatch* d);
+template <> std::shared_ptr<excel::Workbook> proxyOver<excel::Workbook>(IDispatch* d);
+template <> std::shared_ptr<excel::Sheet> proxyOver<excel::Sheet>(IDispatch* d);  // a Worksheet when it is one
+template <> std::shared_ptr<excel::Worksheet> proxyOver<excel::Worksheet>(IDispatch* d);
+template <> std::shared_ptr<excel::Range> proxyOver<excel::Range>(IDispatch* d);
+template <> std::shared_ptr<excel::Shape> proxyOver<excel::Shape>(IDispatch* d);
 
 }  // namespace excel::win32

@@ -62,11 +62,26 @@ struct ButtonBinding;
 std::map<DWORD, ButtonBinding>& bindings();
 void pruneBindings();
 
+class Served;
+
+// The served object of each engine object that has one: an object crosses as the same COM
+// identity for as long as someone holds it, as the application's own objects do.
+std::map<const com::Object*, Served*>& servedOnes() {
+    static std::map<const com::Object*, Served*> all;
+    return all;
+}
+
 class Served final : public com::win32::DispatchObject {
 public:
     Served(ObjectPtr o, const ClassTable& t, Lines lines = Lines::Cells)
         : DispatchObject(serverCodec()), obj_(std::move(o)), table_(t), lines_(lines) {
         container_.owner = this;
+        if (lines_ == Lines::Cells) servedOnes()[obj_.get()] = this;
+    }
+    ~Served() override {
+        auto& all = servedOnes();
+        auto it = all.find(obj_.get());
+        if (it != all.end() && it->second == this) all.erase(it);
     }
     template <class T>
     T& as() {
@@ -871,6 +886,10 @@ IDispatch* serve(const ObjectPtr& o) {
         return f->ref.get();
     }
     if (auto l = std::dynamic_pointer_cast<LinesOf>(o)) return new Served(l->range, rangeTable(), l->lines);
+    if (auto it = servedOnes().find(o.get()); it != servedOnes().end()) {
+        it->second->AddRef();
+        return it->second;
+    }
     const ClassTable* t = nullptr;
     com::Object* p = o.get();
     // Most specific first: a Worksheet is a Sheet, a button a control.

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/excel/win32/model_client.h"
+
 namespace office::win32 {
 
 using com::win32::fromBstr;
@@ -114,7 +116,9 @@ com::Args AddinServer::customArgs(SAFEARRAY** custom) const {
 HRESULT AddinServer::OnConnection(IDispatch* Application, int ConnectMode, IDispatch* AddInInst,
                                   SAFEARRAY** custom) {
     return extensibility([&] {
-        const com::ObjectPtr app = Application ? codec_.fromDispatch(Application) : nullptr;
+        // The add-in sees the application through excel.h; everything it reaches from there
+        // comes through the same proxies.
+        const com::ObjectPtr app = excel::win32::applicationOver(Application);
         const com::ObjectPtr inst = AddInInst ? codec_.fromDispatch(AddInInst) : nullptr;
         com::Args args = customArgs(custom);
         connection_->OnConnection(app, ConnectMode, inst, args);

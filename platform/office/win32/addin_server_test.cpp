@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/win32/test_codec.h"
+#include "platform/excel/excel.h"
 #include "platform/office/win32/ribbon_objects.h"
 
 using namespace com;
@@ -103,8 +104,8 @@ public:
         xlApp = app;
         mode = connectMode;
         custom = extra;
-        DispIdCache ids;
-        if (app) version = invoke(remoteOf(Variant(app)), ids, u"Version", Access::Get, {}, addinSide()).toText();
+        // The application arrives as excel.h's, read through the host's IDispatch.
+        if (auto xl = std::dynamic_pointer_cast<excel::Application>(app)) version = xl->Version();
     }
     void OnDisconnection(int, Args&) override {
         xlApp = nullptr;
