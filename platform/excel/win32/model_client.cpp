@@ -575,7 +575,8 @@ const com::win32::ObjectCodec& clientCodec() {
             if (d) d->AddRef();
             return d;
         },
-        [](IDispatch* d) -> ObjectPtr { return std::make_shared<Untyped>(DispatchRef(d)); }};
+        [](IDispatch* d) -> ObjectPtr { return std::make_shared<Untyped>(DispatchRef(d)); },
+        [](IDispatch* d) -> ObjectPtr { return applicationOver(d); }};
     return codec;
 }
 

@@ -17,7 +17,9 @@ namespace excel::win32 {
 std::shared_ptr<excel::Application> applicationOver(IDispatch* app);
 
 // How objects cross from the add-in's side: proxies go out as the IDispatch they hold,
-// an IDispatch comes in as an untyped com::Object holding it (the proxies type it).
+// an IDispatch comes in as an untyped com::Object holding it (the proxies type it), and
+// the application an add-in connects to as applicationOver's. The add-in object's codec
+// is office::win32::addinCodec(clientCodec()).
 const com::win32::ObjectCodec& clientCodec();
 
 // The IDispatch a proxy holds (no reference added), or null for anything else.

@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "platform/excel/win32/model_client.h"
-
 namespace office::win32 {
 
 using com::win32::fromBstr;
@@ -116,9 +114,11 @@ com::Args AddinServer::customArgs(SAFEARRAY** custom) const {
 HRESULT AddinServer::OnConnection(IDispatch* Application, int ConnectMode, IDispatch* AddInInst,
                                   SAFEARRAY** custom) {
     return extensibility([&] {
-        // The add-in sees the application through excel.h; everything it reaches from there
-        // comes through the same proxies.
-        const com::ObjectPtr app = excel::win32::applicationOver(Application);
+        // The add-in sees the application through its object model (excel.h's over the
+        // application's IDispatch, as the add-in's codec makes it).
+        const com::ObjectPtr app = !Application         ? nullptr
+                                   : codec_.application ? codec_.application(Application)
+                                                        : codec_.fromDispatch(Application);
         const com::ObjectPtr inst = AddInInst ? codec_.fromDispatch(AddInInst) : nullptr;
         com::Args args = customArgs(custom);
         connection_->OnConnection(app, ConnectMode, inst, args);

@@ -4,6 +4,7 @@
 
 #include "platform/com/win32/test_codec.h"
 #include "platform/excel/excel.h"
+#include "platform/excel/win32/model_client.h"
 #include "platform/office/win32/ribbon_objects.h"
 
 using namespace com;
@@ -14,8 +15,13 @@ using office::win32::AddinServer;
 
 namespace {
 
+// The add-in's side, connected to an application it sees through excel.h.
 ObjectCodec& addinSide() {
-    static ObjectCodec c = office::win32::addinCodec(com::win32::testing::codec());
+    static ObjectCodec c = [] {
+        ObjectCodec base = com::win32::testing::codec();
+        base.application = excel::win32::clientCodec().application;
+        return office::win32::addinCodec(base);
+    }();
     return c;
 }
 
