@@ -39,8 +39,6 @@ std::vector<std::u16string> split(const std::u16string& s, const std::u16string&
     return out;
 }
 
-std::u16string nbsp(std::size_t n) { return std::u16string(n, u'\u00A0'); }
-
 TEST(ResourcesRibbon, AnsiWithCrLfLinesAndThreeTrailingNuls) {
     auto b = resource(101);
     ASSERT_GT(b.size(), 3u);
@@ -191,15 +189,20 @@ TEST(ResourcesRibbon, EveryControlFindsItsTextsAndNoIdIsTakenTwice) {
             EXPECT_TRUE(here.insert(id).second) << "id taken twice in one document";
             // A control that two menus share is one control: the same everywhere.
             auto [it, fresh] = seen.emplace(id, element);
-            if (!fresh) EXPECT_EQ(it->second, element);
+            if (!fresh) {
+                EXPECT_EQ(it->second, element);
+            }
             const bool labelled = has(element, u"getLabel=") || has(element, u"getTitle=");
             const bool tipped = has(element, u"getScreentip=");
             if (!labelled && !tipped) continue;
             ++controls;
             const int n = std::stoi(com::toUtf8(id.substr(id.size() - 2)));
             ASSERT_FALSE(unused(n));
-            for (const auto& line : t.labels)
-                if (labelled) EXPECT_FALSE(readable(line.at(n)).empty()) << "label in " << com::toUtf8(line[0]);
+            for (const auto& line : t.labels) {
+                if (labelled) {
+                    EXPECT_FALSE(readable(line.at(n)).empty()) << "label in " << com::toUtf8(line[0]);
+                }
+            }
             if (tipped) {
                 EXPECT_FALSE(readable(t.screenTips.at(n)).empty()) << "screen tip";
                 EXPECT_FALSE(readable(t.superTips.at(n)).empty()) << "super tip";
