@@ -91,11 +91,8 @@ struct SumSink {
     bool operator()(int64_t, double d) { return acc.addNumber(d); }
 };
 
-}  // namespace
-
-namespace {
-
-// A pass starts from a fused subtree whose parent is none: its parent evaluates it whole.
+// A pass starts from a fused subtree whose parent is not fused (a fused parent computes its
+// kids element by element itself).
 void planSteps(const Expr& e, EvaluationPlan& out) {
     if (out.shapes[static_cast<size_t>(e.id)].fused) {
         out.numberSteps[static_cast<size_t>(e.id)] = compileNumberSteps(e);
