@@ -1,6 +1,10 @@
 // tallyvane-host: stands in for the spreadsheet application and its user.
 // See host/README.md for the command line, the script and the transcript.
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/addin_module.h"
 #include "host/session.h"
 #include "platform/com/text.h"
 
@@ -35,11 +40,6 @@ const char kUsage[] =
     std::exit(2);
 }
 
-fs::path executableFolder() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path();
-}
 
 // The first of the candidates that exists, else the last one given.
 fs::path firstExisting(const std::vector<fs::path>& candidates) {
@@ -59,6 +59,12 @@ fs::path defaultUserDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The transcript is the same bytes on every system: no CR LF translation.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
     host::Options opt;
     bool haveUserDir = false, haveAddin = false;
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -104,7 +110,7 @@ int main(int argc, char** argv) {
     if (opt.userDir.empty() && haveUserDir) badCommandLine("--user-dir needs a folder");
     if (!haveUserDir) opt.userDir = defaultUserDir();
 
-    const fs::path exeDir = executableFolder();
+    const fs::path exeDir = host::programFolder();
     if (!haveAddin)
         opt.addin = firstExisting({exeDir / TV_ADDIN_FILE_NAME, exeDir / ".." / "addin" / TV_ADDIN_FILE_NAME,
                                    fs::path(TV_DEFAULT_ADDIN)});

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "host/addin_module.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
@@ -233,7 +234,7 @@ void Session::fail(const std::string& why) {
 
 void Session::startUp() {
     try {
-        win::openUserHive(options_.userDir);
+        openUserRegistry(options_.userDir);
     } catch (const std::exception& e) {
         exitWith(2, "cannot use the user folder " + options_.userDir.string() + ": " + e.what());
     }
@@ -273,6 +274,7 @@ void Session::startUp() {
 
     registerModule();
     addins_->loadFromRegistry();
+    prepareAddIns(*addins_);
     addins_->connectStartupAddIns();
 
     std::shared_ptr<office::COMAddIn> ours;
@@ -294,9 +296,9 @@ void Session::registerModule() {
     std::error_code ec;
     fs::path module = fs::weakly_canonical(fs::absolute(options_.addin), ec);
     if (ec || !fs::is_regular_file(module)) exitWith(2, "cannot read the add-in module " + options_.addin.string());
-    std::shared_ptr<office::ComModule> m;
+    std::shared_ptr<AddinModule> m;
     try {
-        m = office::ComModule::open(module.string());
+        m = openAddinModule(module);
     } catch (const com::Error& e) {
         exitWith(2, u8(e.description()));
     }
@@ -321,6 +323,17 @@ void Session::shutDown() {
     // The forms' code lives in the module: drop them while everything is still in place,
     // not in the static destructors at exit.
     forms::reset();
+    const std::string inUse = modulesStillInUse();
+    if (!inUse.empty()) {
+        std::fprintf(stderr, "tallyvane-host: %s\n", inUse.c_str());
+        failed_ = true;
+    }
+    try {
+        closeUserRegistry();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tallyvane-host: cannot write the user's registry: %s\n", e.what());
+        failed_ = true;
+    }
 }
 
 void Session::closeShownForms() {
