@@ -2,6 +2,10 @@
 # Every binary links the runtime and the platform libraries statically: a C++ exception
 # must never cross from one module's runtime into another's.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+# GCC moves the cold paths of a function (where most throws sit) into a section of their
+# own; i686 DWARF unwinding then fails to find them in some layouts of a binary, and a
+# throw that should be caught ends the process instead.
+add_compile_options(-fno-reorder-blocks-and-partition)
 
 # Tests run under Wine in a prefix of this build folder, so that builds of other
 # checkouts never share its registry.

@@ -23,6 +23,9 @@ inline const wchar_t* wide(const std::u16string& s) { return reinterpret_cast<co
 struct ObjectCodec {
     std::function<IDispatch*(const ObjectPtr&)> toDispatch;
     std::function<ObjectPtr(IDispatch*)> fromDispatch;
+    // The application an add-in is connected to, as the add-in's object model sees it
+    // (when unset, fromDispatch's object).
+    std::function<ObjectPtr(IDispatch*)> application = {};
 };
 
 // An argument the caller left out (VT_ERROR DISP_E_PARAMNOTFOUND).

@@ -114,7 +114,11 @@ com::Args AddinServer::customArgs(SAFEARRAY** custom) const {
 HRESULT AddinServer::OnConnection(IDispatch* Application, int ConnectMode, IDispatch* AddInInst,
                                   SAFEARRAY** custom) {
     return extensibility([&] {
-        const com::ObjectPtr app = Application ? codec_.fromDispatch(Application) : nullptr;
+        // The add-in sees the application through its object model (excel.h's over the
+        // application's IDispatch, as the add-in's codec makes it).
+        const com::ObjectPtr app = !Application         ? nullptr
+                                   : codec_.application ? codec_.application(Application)
+                                                        : codec_.fromDispatch(Application);
         const com::ObjectPtr inst = AddInInst ? codec_.fromDispatch(AddInInst) : nullptr;
         com::Args args = customArgs(custom);
         connection_->OnConnection(app, ConnectMode, inst, args);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/win32/test_codec.h"
+#include "platform/excel/excel.h"
+#include "platform/excel/win32/model_client.h"
 #include "platform/office/win32/ribbon_objects.h"
 
 using namespace com;
@@ -13,8 +15,13 @@ using office::win32::AddinServer;
 
 namespace {
 
+// The add-in's side, connected to an application it sees through excel.h.
 ObjectCodec& addinSide() {
-    static ObjectCodec c = office::win32::addinCodec(com::win32::testing::codec());
+    static ObjectCodec c = [] {
+        ObjectCodec base = com::win32::testing::codec();
+        base.application = excel::win32::clientCodec().application;
+        return office::win32::addinCodec(base);
+    }();
     return c;
 }
 
@@ -103,8 +110,8 @@ public:
         xlApp = app;
         mode = connectMode;
         custom = extra;
-        DispIdCache ids;
-        if (app) version = invoke(remoteOf(Variant(app)), ids, u"Version", Access::Get, {}, addinSide()).toText();
+        // The application arrives as excel.h's, read through the host's IDispatch.
+        if (auto xl = std::dynamic_pointer_cast<excel::Application>(app)) version = xl->Version();
     }
     void OnDisconnection(int, Args&) override {
         xlApp = nullptr;

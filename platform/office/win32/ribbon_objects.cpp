@@ -97,6 +97,7 @@ com::win32::ObjectCodec addinCodec(com::win32::ObjectCodec objectModel) {
         if (!objectModel.fromDispatch) com::raiseError(com::errTypeMismatch);
         return objectModel.fromDispatch(d);
     };
+    c.application = objectModel.application;
     return c;
 }
 
