@@ -133,14 +133,14 @@ std::u16string registeredAddIn(const fs::path& module) {
 // a text that begins with no digit, or a number beyond a Long, ends the run.
 long majorVersion(const std::string& v) {
     size_t i = 0;
-    long major = 0;
+    long long major = 0;  // wider than a Long even where long has 32 bits
     while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) {
         major = major * 10 + (v[i++] - '0');
         if (major > 2147483647L)
             exitWith(2, "--version-string " + lineForMessage(v) + ": the version number is beyond the range of a Long");
     }
     if (i == 0) exitWith(2, "--version-string must begin with a number, as \"16.0\" or \"11.0\"");
-    return major;
+    return static_cast<long>(major);
 }
 
 std::string trim(const std::string& s) {

@@ -16,6 +16,7 @@
 #include "addin/registration.h"
 #include "platform/com/error.h"
 #include "platform/com/win32/class_factory.h"
+#include "platform/excel/win32/model_client.h"
 #include "platform/office/addin_interfaces.h"
 #include "platform/office/win32/addin_server.h"
 #include "platform/office/win32/button_events_sink.h"
@@ -89,9 +90,9 @@ const std::vector<std::pair<std::u16string, DISPID>>& connectIds() {
     return ids;
 }
 
-// The ribbon's objects; the host's object model joins here with its backend over IDispatch.
+// The ribbon's objects, and the object model over the application's IDispatch.
 const com::win32::ObjectCodec& codec() {
-    static const com::win32::ObjectCodec c = office::win32::addinCodec({});
+    static const com::win32::ObjectCodec c = office::win32::addinCodec(excel::win32::clientCodec());
     return c;
 }
 
