@@ -90,9 +90,25 @@ const std::vector<std::pair<std::u16string, DISPID>>& connectIds() {
     return ids;
 }
 
-// The ribbon's objects, and the object model over the application's IDispatch.
+// Whether the object has a member of that name (our calls never send a name it lacks).
+bool answers(IDispatch* d, const wchar_t* name) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = DISPID_UNKNOWN;
+    return SUCCEEDED(d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
+}
+
+// The ribbon's objects, and the object model over the application's IDispatch. A range the
+// application passes to a method (WordCount(Range("A1:B2"))) comes in as a range, which the
+// methods take as their text.
 const com::win32::ObjectCodec& codec() {
-    static const com::win32::ObjectCodec c = office::win32::addinCodec(excel::win32::clientCodec());
+    static const com::win32::ObjectCodec c = [] {
+        com::win32::ObjectCodec model = excel::win32::clientCodec();
+        model.fromDispatch = [](IDispatch* d) -> com::ObjectPtr {
+            if (d && answers(d, L"Address") && answers(d, L"Cells")) return excel::win32::proxyOver<excel::Range>(d);
+            return excel::win32::clientCodec().fromDispatch(d);
+        };
+        return office::win32::addinCodec(std::move(model));
+    }();
     return c;
 }
 
