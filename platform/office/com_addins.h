@@ -74,20 +74,22 @@ private:
     DllUnregisterServerFn unregisterServer_ = nullptr;
 };
 
+// The members the add-in calls are virtual: on Windows they reach the application's own
+// list through IDispatch.
 class COMAddIn : public com::Object {
 public:
-    std::u16string ProgId() const { return progId_; }
-    std::u16string Guid() const { return clsid_; }
-    std::u16string Description() const { return description_; }
-    void Description(const std::u16string& v) { description_ = v; }
-    bool Connect() const;
+    virtual std::u16string ProgId() const { return progId_; }
+    virtual std::u16string Guid() const { return clsid_; }
+    virtual std::u16string Description() const { return description_; }
+    virtual void Description(const std::u16string& v) { description_ = v; }
+    virtual bool Connect() const;
     // True: creates the add-in object and connects it (ext_cm_AfterStartup), a
     // failure raising com::Error. False: disconnects at once (ext_dm_UserClosed).
     // Setting the state it already has does nothing.
-    void Connect(bool v);
+    virtual void Connect(bool v);
     // The add-in's automation object, as the add-in sets it (Nothing at first).
-    com::ObjectPtr Object() const { return object_; }
-    void Object(const com::ObjectPtr& v) { object_ = v; }
+    virtual com::ObjectPtr Object() const { return object_; }
+    virtual void Object(const com::ObjectPtr& v) { object_ = v; }
 
     // Host side.
     std::u16string friendlyName() const { return friendlyName_; }
@@ -120,12 +122,12 @@ public:
     COMAddIns();
     ~COMAddIns() override;
 
-    long Count() const;
+    virtual long Count() const;
     // By 1-based index or by ProgID (without regard to case); missing: error 9.
-    std::shared_ptr<COMAddIn> Item(const com::Variant& index) const;
+    virtual std::shared_ptr<COMAddIn> Item(const com::Variant& index) const;
     std::shared_ptr<COMAddIn> operator()(const com::Variant& index) const { return Item(index); }
     // Reads the registry again: lists new add-ins (existing entries keep their state).
-    void Update();
+    virtual void Update();
 
     // Host side.
     void setApplication(const com::ObjectPtr& app);

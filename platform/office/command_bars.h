@@ -16,6 +16,8 @@
 // Host side: commandBars->click(u"TLVN30_ABOUT") for the `menu TAG` action.
 //
 // Sinks are held weakly: a sink the add-in has released is never called.
+// The members the add-in calls are virtual: on Windows they reach the application's own
+// command bars through IDispatch.
 // Delete unbinds the control's sinks (and those of everything inside it). A
 // control used after Delete raises an automation error. Controls live as long
 // as the CommandBars object (the host's lifetime), temporary or not.
@@ -61,18 +63,18 @@ public:
 
 class CommandBarControls : public com::Object {
 public:
-    long Count() const;
+    virtual long Count() const;
     // By 1-based index, or by caption (compared without regard to case and to
     // the accelerator "&"). Missing: error 5 (a bad index: 9).
-    CommandBarControlPtr Item(const com::Variant& index) const;
+    virtual CommandBarControlPtr Item(const com::Variant& index) const;
     CommandBarControlPtr operator()(const com::Variant& index) const { return Item(index); }
     // Type 1 (button, the default) or 10 (pop-up); others raise 5. Before: the
     // 1-based position to insert at (missing: at the end). Id and Parameter are
     // kept. Temporary defaults to False.
-    CommandBarControlPtr Add(const com::Variant& Type = {}, const com::Variant& Id = {},
+    virtual CommandBarControlPtr Add(const com::Variant& Type = {}, const com::Variant& Id = {},
                              const com::Variant& Parameter = {}, const com::Variant& Before = {},
                              const com::Variant& Temporary = {});
-    const std::vector<CommandBarControlPtr>& items() const { return items_; }
+    virtual const std::vector<CommandBarControlPtr>& items() const { return items_; }
 
 private:
     friend struct CommandBarsImpl;
@@ -84,29 +86,29 @@ private:
 
 class CommandBarControl : public com::Object {
 public:
-    long Type() const { return type_; }
-    long Id() const { return id_; }
-    std::u16string Caption() const;
-    void Caption(const std::u16string& v);
-    std::u16string Tag() const;
-    void Tag(const std::u16string& v);
-    std::u16string Parameter() const;
-    void Parameter(const std::u16string& v);
-    std::u16string TooltipText() const;
-    void TooltipText(const std::u16string& v);
-    std::u16string OnAction() const;  // a macro name; kept, never run
-    void OnAction(const std::u16string& v);
-    bool Visible() const;
-    void Visible(bool v);
-    bool Enabled() const;
-    void Enabled(bool v);
-    bool BeginGroup() const;
-    void BeginGroup(bool v);
+    virtual long Type() const { return type_; }
+    virtual long Id() const { return id_; }
+    virtual std::u16string Caption() const;
+    virtual void Caption(const std::u16string& v);
+    virtual std::u16string Tag() const;
+    virtual void Tag(const std::u16string& v);
+    virtual std::u16string Parameter() const;
+    virtual void Parameter(const std::u16string& v);
+    virtual std::u16string TooltipText() const;
+    virtual void TooltipText(const std::u16string& v);
+    virtual std::u16string OnAction() const;  // a macro name; kept, never run
+    virtual void OnAction(const std::u16string& v);
+    virtual bool Visible() const;
+    virtual void Visible(bool v);
+    virtual bool Enabled() const;
+    virtual void Enabled(bool v);
+    virtual bool BeginGroup() const;
+    virtual void BeginGroup(bool v);
     bool Temporary() const;
-    long Index() const;                  // position in its parent's Controls
-    com::ObjectPtr Parent() const;       // the CommandBar or CommandBarPopup holding it
+    virtual long Index() const;                  // position in its parent's Controls
+    virtual com::ObjectPtr Parent() const;       // the CommandBar or CommandBarPopup holding it
     // Removes it from its parent; its sinks (and its children's) are unbound.
-    void Delete(const com::Variant& Temporary = {});
+    virtual void Delete(const com::Variant& Temporary = {});
     bool deleted() const { return deleted_; }
 
 protected:
@@ -127,18 +129,18 @@ private:
 
 class CommandBarButton : public CommandBarControl {
 public:
-    long FaceId() const;
-    void FaceId(long v);
-    long Style() const;
-    void Style(long v);
+    virtual long FaceId() const;
+    virtual void FaceId(long v);
+    virtual long Style() const;
+    virtual void Style(long v);
     // Binds a sink (as "WithEvents" does); returns a cookie for Unadvise. Binding
     // the same sink twice binds it once.
-    long Advise(const std::shared_ptr<CommandBarButtonEvents>& sink);
-    void Unadvise(long cookie);
+    virtual long Advise(const std::shared_ptr<CommandBarButtonEvents>& sink);
+    virtual void Unadvise(long cookie);
     long sinkCount() const;  // sinks bound and still alive
     // Raises Click on every live sink in binding order, passing CancelDefault on
     // by reference; returns its final value. Raises errControlDeleted once deleted.
-    bool Execute();
+    virtual bool Execute();
 
 private:
     friend struct CommandBarsImpl;
@@ -156,7 +158,7 @@ private:
 
 class CommandBarPopup : public CommandBarControl {
 public:
-    std::shared_ptr<CommandBarControls> Controls() const;
+    virtual std::shared_ptr<CommandBarControls> Controls() const;
 
 private:
     friend struct CommandBarsImpl;
@@ -167,15 +169,15 @@ private:
 
 class CommandBar : public com::Object {
 public:
-    std::u16string Name() const { return name_; }
-    long Index() const { return index_; }
-    bool Visible() const { return visible_; }
-    void Visible(bool v) { visible_ = v; }
-    bool Enabled() const { return enabled_; }
-    void Enabled(bool v) { enabled_ = v; }
-    std::shared_ptr<CommandBarControls> Controls() const { return controls_; }
+    virtual std::u16string Name() const { return name_; }
+    virtual long Index() const { return index_; }
+    virtual bool Visible() const { return visible_; }
+    virtual void Visible(bool v) { visible_ = v; }
+    virtual bool Enabled() const { return enabled_; }
+    virtual void Enabled(bool v) { enabled_ = v; }
+    virtual std::shared_ptr<CommandBarControls> Controls() const { return controls_; }
     // The first control inside the bar (depth first) matching every criterion given.
-    CommandBarControlPtr FindControl(const com::Variant& Type = {}, const com::Variant& Id = {},
+    virtual CommandBarControlPtr FindControl(const com::Variant& Type = {}, const com::Variant& Id = {},
                                      const com::Variant& Tag = {}, const com::Variant& Visible = {},
                                      const com::Variant& Recursive = {}) const;
 
@@ -195,14 +197,14 @@ public:
     // &Help), 2 "Chart Menu Bar", 3 "Standard", 4 "Formatting", 5 "Cell".
     static std::shared_ptr<CommandBars> create();
 
-    long Count() const;
+    virtual long Count() const;
     // By 1-based index or by name (without regard to case); missing: error 5 (index: 9).
-    std::shared_ptr<CommandBar> Item(const com::Variant& index) const;
+    virtual std::shared_ptr<CommandBar> Item(const com::Variant& index) const;
     std::shared_ptr<CommandBar> operator()(const com::Variant& index) const { return Item(index); }
     // The first control of any bar matching every criterion given (Nothing when none).
-    CommandBarControlPtr FindControl(const com::Variant& Type = {}, const com::Variant& Id = {},
+    virtual CommandBarControlPtr FindControl(const com::Variant& Type = {}, const com::Variant& Id = {},
                                      const com::Variant& Tag = {}, const com::Variant& Visible = {}) const;
-    std::shared_ptr<CommandBar> ActiveMenuBar() const { return bars_.at(0); }
+    virtual std::shared_ptr<CommandBar> ActiveMenuBar() const { return bars_.at(0); }
 
     // Host side: the user's click on a visible, enabled button (and containers):
     // by its tag (exact), else by a caption path "Tally&vane/&Count Tools/1. Count ActiveSheet"

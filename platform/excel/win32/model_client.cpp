@@ -7,8 +7,13 @@
 
 #include "platform/com/error.h"
 #include "platform/com/text.h"
+#include "platform/com/win32/dispatch_server.h"
+#include "platform/com/win32/events.h"
 #include "platform/com/win32/late_bound.h"
 #include "platform/excel/win32/model_members.h"
+#include "platform/office/com_addins.h"
+#include "platform/office/command_bars.h"
+#include "platform/office/win32/office_interfaces.h"
 
 namespace excel::win32 {
 
@@ -127,17 +132,17 @@ protected:
         static DispIdCache cache;
         return cache;
     }
-    Variant get(const m::Member& mb, const Args& a = {}) {
+    Variant get(const m::Member& mb, const Args& a = {}) const {
         return com::win32::invoke(dispatch(), ids(), mb.name, Access::Get, a, clientCodec());
     }
-    void put(const m::Member& mb, const Variant& v) {
+    void put(const m::Member& mb, const Variant& v) const {
         com::win32::invoke(dispatch(), ids(), mb.name, Access::Put, Args{v}, clientCodec());
     }
-    Variant call(const m::Member& mb, const Args& a = {}) {
+    Variant call(const m::Member& mb, const Args& a = {}) const {
         return com::win32::invoke(dispatch(), ids(), mb.name, Access::Method, a, clientCodec());
     }
-    std::u16string text(const m::Member& mb) { return get(mb).toText(); }
-    bool flag(const m::Member& mb) { return get(mb).toBool(); }
+    std::u16string text(const m::Member& mb) const { return get(mb).toText(); }
+    bool flag(const m::Member& mb) const { return get(mb).toBool(); }
 };
 
 class WorkbookProxy;
@@ -500,6 +505,224 @@ public:
     void ReplaceText(bool v) override { put(m::AutoCorrect::ReplaceText, v); }
 };
 
+// ---- Office's objects ----------------------------------------------------------
+
+office::CommandBarControlPtr controlOf(const Variant& v);
+
+// The add-in's sink as the button's connection point calls it: Click(Ctrl, CancelDefault),
+// passed on while the add-in still holds its sink (sinks are held weakly, as the host does).
+class ClickSink final : public com::win32::DispatchObject {
+public:
+    explicit ClickSink(std::weak_ptr<office::CommandBarButtonEvents> sink)
+        : DispatchObject(clientCodec()), sink_(std::move(sink)) {}
+
+private:
+    DISPID idOf(std::u16string_view name) const override {
+        return com::equalsNoCase(name, u"Click") ? office::win32::kDispidClick : DISPID_UNKNOWN;
+    }
+    bool has(DISPID id) const override { return id == office::win32::kDispidClick; }
+    Variant call(DISPID, com::win32::Call& c) override {
+        if (c.args.size() != 2) com::raiseError(com::win32::errWrongArgCount);
+        auto sink = sink_.lock();
+        if (!sink) return {};
+        bool cancel = c.args[1].toBool();
+        sink->Click(std::dynamic_pointer_cast<office::CommandBarButton>(controlOf(c.args[0])), cancel);
+        c.args[1] = Variant(cancel);
+        return {};
+    }
+    bool queryOther(REFIID iid, void** out) override {
+        if (!IsEqualIID(iid, office::win32::DIID_CommandBarButtonEvents)) return false;
+        *out = static_cast<IDispatch*>(this);
+        return true;
+    }
+    std::weak_ptr<office::CommandBarButtonEvents> sink_;
+};
+
+class ControlsProxy;
+std::shared_ptr<office::CommandBarControls> controlsOf(const Variant& v);
+
+// A control's members, for buttons and pop-ups alike.
+template <class I>
+class ControlProxyOf : public Proxy<I> {
+public:
+    using Proxy<I>::Proxy;
+    long Type() const override { return lng(this->get(m::CommandBarControl::Type)); }
+    long Id() const override { return lng(this->get(m::CommandBarControl::Id)); }
+    std::u16string Caption() const override { return this->text(m::CommandBarControl::Caption); }
+    void Caption(const std::u16string& v) override { this->put(m::CommandBarControl::Caption, v); }
+    std::u16string Tag() const override { return this->text(m::CommandBarControl::Tag); }
+    void Tag(const std::u16string& v) override { this->put(m::CommandBarControl::Tag, v); }
+    std::u16string Parameter() const override { return this->text(m::CommandBarControl::Parameter); }
+    void Parameter(const std::u16string& v) override { this->put(m::CommandBarControl::Parameter, v); }
+    std::u16string TooltipText() const override { return this->text(m::CommandBarControl::TooltipText); }
+    void TooltipText(const std::u16string& v) override { this->put(m::CommandBarControl::TooltipText, v); }
+    std::u16string OnAction() const override { return this->text(m::CommandBarControl::OnAction); }
+    void OnAction(const std::u16string& v) override { this->put(m::CommandBarControl::OnAction, v); }
+    bool Visible() const override { return this->flag(m::CommandBarControl::Visible); }
+    void Visible(bool v) override { this->put(m::CommandBarControl::Visible, v); }
+    bool Enabled() const override { return this->flag(m::CommandBarControl::Enabled); }
+    void Enabled(bool v) override { this->put(m::CommandBarControl::Enabled, v); }
+    bool BeginGroup() const override { return this->flag(m::CommandBarControl::BeginGroup); }
+    void BeginGroup(bool v) override { this->put(m::CommandBarControl::BeginGroup, v); }
+    long Index() const override { return lng(this->get(m::CommandBarControl::Index)); }
+    ObjectPtr Parent() const override;
+    void Delete(const Variant& temporary) override { this->call(m::CommandBarControl::Delete, {optional(temporary)}); }
+};
+
+class ButtonProxy final : public ControlProxyOf<office::CommandBarButton> {
+public:
+    using ControlProxyOf::ControlProxyOf;
+    long FaceId() const override { return lng(get(m::CommandBarControl::FaceId)); }
+    void FaceId(long v) override { put(m::CommandBarControl::FaceId, Variant(v)); }
+    long Style() const override { return lng(get(m::CommandBarControl::Style)); }
+    void Style(long v) override { put(m::CommandBarControl::Style, Variant(v)); }
+    // The connection stays with the button, however many proxies stand for it: the add-in's
+    // Unadvise or the button's deletion ends it.
+    long Advise(const std::shared_ptr<office::CommandBarButtonEvents>& sink) override {
+        auto* s = new ClickSink(sink);
+        DWORD cookie = 0;
+        try {
+            cookie = com::win32::advise(dispatch(), office::win32::DIID_CommandBarButtonEvents, s);
+        } catch (...) {
+            s->Release();
+            throw;
+        }
+        s->Release();  // the connection holds it
+        return static_cast<long>(cookie);
+    }
+    void Unadvise(long cookie) override {
+        com::win32::unadvise(dispatch(), office::win32::DIID_CommandBarButtonEvents, static_cast<DWORD>(cookie));
+    }
+    bool Execute() override {
+        call(m::CommandBarControl::Execute);
+        return false;
+    }
+};
+
+class PopupProxy final : public ControlProxyOf<office::CommandBarPopup> {
+public:
+    using ControlProxyOf::ControlProxyOf;
+    std::shared_ptr<office::CommandBarControls> Controls() const override {
+        if (!controls_) controls_ = controlsOf(get(m::CommandBarControl::Controls));
+        return controls_;
+    }
+
+private:
+    // Held as the host's pop-up holds its controls: a loop over Controls()->items() may
+    // outlive the caller's reference to them.
+    mutable std::shared_ptr<office::CommandBarControls> controls_;
+};
+
+class ControlsProxy final : public Proxy<office::CommandBarControls> {
+public:
+    using Proxy::Proxy;
+    long Count() const override { return lng(get(m::CommandBarControls::Count)); }
+    office::CommandBarControlPtr Item(const Variant& index) const override {
+        return controlOf(get(m::CommandBarControls::Item, {index}));
+    }
+    office::CommandBarControlPtr Add(const Variant& type, const Variant& id, const Variant& parameter,
+                                     const Variant& before, const Variant& temporary) override {
+        return controlOf(call(m::CommandBarControls::Add,
+                              {optional(type), optional(id), optional(parameter), optional(before), optional(temporary)}));
+    }
+    // A snapshot at the call, as For Each takes it.
+    const std::vector<office::CommandBarControlPtr>& items() const override {
+        std::vector<office::CommandBarControlPtr> all;
+        for (long i = 1, n = Count(); i <= n; ++i) all.push_back(Item(Variant(i)));
+        snapshot_ = std::move(all);
+        return snapshot_;
+    }
+
+private:
+    mutable std::vector<office::CommandBarControlPtr> snapshot_;
+};
+
+std::shared_ptr<office::CommandBarControls> controlsOf(const Variant& v) { return typed<ControlsProxy>(v); }
+
+// A pop-up or a button, as the control's Type says.
+office::CommandBarControlPtr controlOf(const Variant& v) {
+    DispatchRef r = refOf(v);
+    if (!r) return nullptr;
+    com::win32::DispIdCache probe;
+    const long type = lng(com::win32::invoke(r.get(), probe, m::CommandBarControl::Type.name, Access::Get, {}, clientCodec()));
+    if (type == office::msoControlPopup) return proxyFor<PopupProxy>(std::move(r));
+    return proxyFor<ButtonProxy>(std::move(r));
+}
+
+class CommandBarProxy final : public Proxy<office::CommandBar> {
+public:
+    using Proxy::Proxy;
+    std::u16string Name() const override { return text(m::CommandBar::Name); }
+    long Index() const override { return lng(get(m::CommandBar::Index)); }
+    bool Visible() const override { return flag(m::CommandBar::Visible); }
+    void Visible(bool v) override { put(m::CommandBar::Visible, v); }
+    bool Enabled() const override { return flag(m::CommandBar::Enabled); }
+    void Enabled(bool v) override { put(m::CommandBar::Enabled, v); }
+    std::shared_ptr<office::CommandBarControls> Controls() const override {
+        if (!controls_) controls_ = controlsOf(get(m::CommandBar::Controls));
+        return controls_;
+    }
+    office::CommandBarControlPtr FindControl(const Variant& type, const Variant& id, const Variant& tag,
+                                             const Variant& visible, const Variant& recursive) const override {
+        return controlOf(call(m::CommandBar::FindControl,
+                              {optional(type), optional(id), optional(tag), optional(visible), optional(recursive)}));
+    }
+
+private:
+    mutable std::shared_ptr<office::CommandBarControls> controls_;  // as the host's bar holds them
+};
+
+template <class I>
+ObjectPtr ControlProxyOf<I>::Parent() const {
+    // A bar or a pop-up: only a pop-up has a type.
+    DispatchRef r = refOf(this->get(m::CommandBarControl::Parent));
+    if (!r) return nullptr;
+    if (answers(r.get(), u"Type")) return controlOf(Variant(ObjectPtr(std::make_shared<Untyped>(std::move(r)))));
+    return proxyFor<CommandBarProxy>(std::move(r));
+}
+
+class CommandBarsProxy final : public Proxy<office::CommandBars> {
+public:
+    using Proxy::Proxy;
+    long Count() const override { return lng(get(m::CommandBars::Count)); }
+    std::shared_ptr<office::CommandBar> Item(const Variant& index) const override {
+        return typed<CommandBarProxy>(get(m::CommandBars::Item, {index}));
+    }
+    office::CommandBarControlPtr FindControl(const Variant& type, const Variant& id, const Variant& tag,
+                                             const Variant& visible) const override {
+        return controlOf(call(m::CommandBars::FindControl, {optional(type), optional(id), optional(tag), optional(visible)}));
+    }
+    std::shared_ptr<office::CommandBar> ActiveMenuBar() const override {
+        return typed<CommandBarProxy>(get(m::CommandBars::ActiveMenuBar));
+    }
+};
+
+class COMAddInProxy final : public Proxy<office::COMAddIn> {
+public:
+    using Proxy::Proxy;
+    std::u16string ProgId() const override { return text(m::COMAddIn::ProgId); }
+    std::u16string Guid() const override { return text(m::COMAddIn::Guid); }
+    std::u16string Description() const override { return text(m::COMAddIn::Description); }
+    void Description(const std::u16string& v) override { put(m::COMAddIn::Description, v); }
+    bool Connect() const override { return flag(m::COMAddIn::Connect); }
+    void Connect(bool v) override { put(m::COMAddIn::Connect, v); }
+    ObjectPtr Object() const override {
+        Variant v = get(m::COMAddIn::Object);
+        return v.isObject() ? v.asObject() : nullptr;
+    }
+    void Object(const ObjectPtr& v) override { put(m::COMAddIn::Object, Variant(v)); }
+};
+
+class COMAddInsProxy final : public Proxy<office::COMAddIns> {
+public:
+    using Proxy::Proxy;
+    long Count() const override { return lng(get(m::COMAddIns::Count)); }
+    std::shared_ptr<office::COMAddIn> Item(const Variant& index) const override {
+        return typed<COMAddInProxy>(call(m::COMAddIns::Item, {index}));
+    }
+    void Update() override { call(m::COMAddIns::Update); }
+};
+
 class ApplicationProxy final : public Proxy<excel::Application> {
 public:
     using Proxy::Proxy;
@@ -522,10 +745,10 @@ public:
         return typed<WorksheetFunctionProxy>(get(m::Application::WorksheetFunction));
     }
     std::shared_ptr<excel::AddIns> AddIns() override { return typed<AddInsProxy>(get(m::Application::AddIns)); }
-    // Office's command bars and add-in list are concrete classes of the stand-in, so no
-    // proxy can stand for them yet.
-    std::shared_ptr<office::COMAddIns> COMAddIns() override { return nullptr; }
-    std::shared_ptr<office::CommandBars> CommandBars() override { return nullptr; }
+    std::shared_ptr<office::COMAddIns> COMAddIns() override { return typed<COMAddInsProxy>(get(m::Application::COMAddIns)); }
+    std::shared_ptr<office::CommandBars> CommandBars() override {
+        return typed<CommandBarsProxy>(get(m::Application::CommandBars));
+    }
     std::shared_ptr<excel::AutoCorrect> AutoCorrect() override {
         return typed<AutoCorrectProxy>(get(m::Application::AutoCorrect));
     }

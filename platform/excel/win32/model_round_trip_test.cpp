@@ -4,15 +4,15 @@
 
 #include "platform/com/test_support.h"
 #include "platform/com/text.h"
-#include "platform/excel/win32/round_trip.h"
+#include "platform/excel/win32/model_test_support.h"
 
 namespace {
 
 using namespace excel;
 using com::errorOf;
 using com::Variant;
-using excel::win32::testing::engineSide;
-using excel::win32::testing::overCom;
+using exceltest::engineSide;
+using exceltest::overCom;
 
 // Every test of this program, the engine's own included, ends with nothing of COM alive:
 // each object that crossed was released.

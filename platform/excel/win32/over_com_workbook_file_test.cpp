@@ -1,9 +1,9 @@
 // The engine's own tests of this file, run unchanged with every object they reach seen
 // through IDispatch (served, then called through the client).
-#include "platform/excel/win32/round_trip.h"
+#include "platform/excel/win32/model_test_support.h"
 
 namespace excel {
-using win32::testing::RoundTripEngine;
+using exceltest::RoundTripEngine;
 }
 #define Engine RoundTripEngine
 #include "platform/excel/workbook_file_test.cpp"

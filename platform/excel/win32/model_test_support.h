@@ -10,7 +10,10 @@
 #include "platform/excel/win32/model_client.h"
 #include "platform/excel/win32/model_server.h"
 
-namespace excel::win32::testing {
+namespace exceltest {
+
+using namespace excel;
+using namespace excel::win32;
 
 // The application over a served engine.
 inline std::shared_ptr<Application> overCom(const std::shared_ptr<Application>& engineApp) {
@@ -103,4 +106,4 @@ private:
     std::shared_ptr<Application> app_;
 };
 
-}  // namespace excel::win32::testing
+}  // namespace exceltest
