@@ -22,6 +22,7 @@
 #include <concepts>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <stdexcept>
 
 #include "platform/com/text.h"
@@ -139,23 +140,30 @@ void readCellObject(const Reader& rd, store::Cell& cell, const Value& v, const s
     }
 }
 
-void readCell(const Reader& rd, WorksheetImpl& ws, const std::string& key, const Value& v, const std::string& cellsAt) {
+// blank: the cells whose entries so far held nothing (and so are not stored), so that a
+// second entry for one of them is refused too.
+void readCell(const Reader& rd, WorksheetImpl& ws, const std::string& key, const Value& v, const std::string& cellsAt,
+              std::set<std::pair<int64_t, int64_t>>& blank) {
     auto where = [&] { return cellsAt + "." + key; };
     std::u16string name(key.begin(), key.end());
     auto pos = address::parseCell(name);
     if (!pos) rd.fail(where, "not a cell reference");
     int64_t r = pos->r1, c = pos->c1;
-    if (ws.cells.find(r, c)) rd.fail(where, "a second entry for this cell");
+    if (ws.cells.find(r, c) || (!blank.empty() && blank.count({r, c}))) rd.fail(where, "a second entry for this cell");
     if (!v.isObject() || isErrorObject(v)) {
         Variant x = rd.scalar(v, where);
-        if (x.isString() && x.asString().empty()) return;
+        if (x.isString() && x.asString().empty()) {
+            blank.insert({r, c});
+            return;
+        }
         ws.cells.ensure(r, c).value = std::move(x);
         return;
     }
     store::Cell cell;
     readCellObject(rd, cell, v, where());
     if (cell.hasFormula()) ws.mayHoldFormulas = true;
-    if (!cell.empty()) ws.cells.ensure(r, c) = std::move(cell);
+    if (cell.empty()) blank.insert({r, c});
+    else ws.cells.ensure(r, c) = std::move(cell);
 }
 
 ShapeSpec readShape(const Reader& rd, const Value& v, const std::string& where) {
@@ -347,7 +355,8 @@ private:
             rd_.fail(where, "an object was expected");
         }
         std::string k;
-        while (p_.member(k)) readCell(rd_, ws, k, p_.value(), where);
+        std::set<std::pair<int64_t, int64_t>> blank;
+        while (p_.member(k)) readCell(rd_, ws, k, p_.value(), where, blank);
     }
 
     void readSheetParts(WorksheetImpl& ws, const Value& s, const std::string& where) {

@@ -46,6 +46,11 @@ TEST_F(WorkbookFile, NumbersOutOfRangeAreFaultsNamingFileAndPlace) {
         {sheet(R"("validation": [{"range": "A1", "type": 1.5}])"),
          "book.json: sheets[0].validation[0].type: a whole number was expected"},
         {sheet(R"("cells": {"A1": 1, "A1": 2})"), "book.json: sheets[0].cells.A1: a second entry for this cell"},
+        // a first entry that holds nothing is still an entry
+        {sheet(R"("cells": {"A1": "", "A1": 2})"), "book.json: sheets[0].cells.A1: a second entry for this cell"},
+        {sheet(R"("cells": {"B3": {}, "B3": {"comment": "x"}})"),
+         "book.json: sheets[0].cells.B3: a second entry for this cell"},
+        {sheet(R"("cells": {"A1": "", "A2": 2})"), ""},
         {sheet(R"("cells": {"A1": 1,})"), "book.json: not valid JSON (a member name expected at line 1, column"},
         {sheet(R"("cells": {"A1": "\x"})"), "book.json: not valid JSON (an unknown escape at line 1, column"},
         {sheet(R"("cells": {"A1": 1e-400})"), ""},  // too small to tell from zero: zero
