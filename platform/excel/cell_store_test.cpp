@@ -73,6 +73,28 @@ void expectSame(const CellStore& s, const Model& m, int step) {
     ASSERT_EQ(*b, want) << "step " << step;
 }
 
+// The model's side of eraseIf: the odd values of a rectangle, or all of it.
+void eraseOddOrAll(Model& m, const Rect& rc, bool all) {
+    for (auto it = m.cells.begin(); it != m.cells.end();) {
+        bool gone = rc.contains(it->first.first, it->first.second) && (all || static_cast<int64_t>(it->second) % 2 != 0);
+        it = gone ? m.cells.erase(it) : std::next(it);
+    }
+}
+
+// Reading part of the sheet, both ways and stopping early, and one cell by position.
+void expectSameReads(const CellStore& s, const Model& m, const Rect& rc, size_t stop, int64_t r, int64_t c, int step) {
+    ASSERT_EQ(stored(s, rc), modelled(m, rc)) << "step " << step;
+    ASSERT_EQ(stored(s, rc, true), modelled(m, rc, true)) << "step " << step;
+    ASSERT_EQ(stored(s, rc, false, stop), modelled(m, rc, false, stop)) << "step " << step;
+    ASSERT_EQ(stored(s, rc, true, stop), modelled(m, rc, true, stop)) << "step " << step;
+    auto it = m.cells.find({r, c});
+    const Cell* cell = s.find(r, c);
+    ASSERT_EQ(cell != nullptr, it != m.cells.end()) << "step " << step;
+    if (cell) {
+        ASSERT_EQ(cell->value.asDouble(), it->second) << "step " << step;
+    }
+}
+
 // The area cells are written to; with farEdge a fifth of them go to the sheet's last
 // rows and columns, where cells are cut off at the edge.
 struct Config {
@@ -118,11 +140,7 @@ TEST_P(ExcelCellStoreModel, RandomEditsMatchAPlainModel) {
             bool all = pick(0, 3) == 0;
             if (all) s.eraseIf(rc, nullptr);
             else s.eraseIf(rc, [](const Cell& c) { return static_cast<int64_t>(c.value.asDouble()) % 2 != 0; });
-            for (auto it = m.cells.begin(); it != m.cells.end();) {
-                bool gone = rc.contains(it->first.first, it->first.second) &&
-                            (all || static_cast<int64_t>(it->second) % 2 != 0);
-                it = gone ? m.cells.erase(it) : std::next(it);
-            }
+            eraseOddOrAll(m, rc, all);
         } else if (op == 13) {
             if (!copy || pick(0, 3) == 0) {
                 copy = s;
@@ -164,20 +182,10 @@ TEST_P(ExcelCellStoreModel, RandomEditsMatchAPlainModel) {
                     break;
                 }
                 default: {
-                    // reading part of the sheet, both ways, and stopping early
                     Rect rc = anyRect();
                     size_t stop = static_cast<size_t>(pick(1, 6));
-                    ASSERT_EQ(stored(s, rc), modelled(m, rc)) << "step " << step;
-                    ASSERT_EQ(stored(s, rc, true), modelled(m, rc, true)) << "step " << step;
-                    ASSERT_EQ(stored(s, rc, false, stop), modelled(m, rc, false, stop)) << "step " << step;
-                    ASSERT_EQ(stored(s, rc, true, stop), modelled(m, rc, true, stop)) << "step " << step;
                     int64_t r = row(), c = col();
-                    auto it = m.cells.find({r, c});
-                    const Cell* cell = static_cast<const CellStore&>(s).find(r, c);
-                    ASSERT_EQ(cell != nullptr, it != m.cells.end()) << "step " << step;
-                    if (cell) {
-                        ASSERT_EQ(cell->value.asDouble(), it->second) << "step " << step;
-                    }
+                    expectSameReads(s, m, rc, stop, r, c, step);
                 }
             }
         }
