@@ -1,0 +1,5 @@
+// The counttools tests of this file, run unchanged with the add-in connected to the engine
+// through IDispatch (the support header comes first, so that the tests' own helpers start
+// the host through it too).
+#include "module/win32/over_com_test_support.h"
+#include "counttools/word_stats_test.cpp"

@@ -1,0 +1,5 @@
+// The duplicatecleaner tests of this file, run unchanged with the add-in connected to the engine
+// through IDispatch (the support header comes first, so that the tests' own helpers start
+// the host through it too).
+#include "module/win32/over_com_test_support.h"
+#include "duplicatecleaner/duplicate_removal_test.cpp"
