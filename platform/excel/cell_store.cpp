@@ -99,13 +99,13 @@ void Axis::erase(int64_t first, int64_t count) {
 // every distance inside it as it was.
 
 namespace detail {
-struct Node {
+struct Block {
     int64_t d;
     int64_t gap;  // base row minus the previous block's (the first block: unused)
-    Node* l;
-    Node* r;
-    Node* prev;
-    Node* next;
+    Block* l;
+    Block* r;
+    Block* prev;
+    Block* next;
     uint32_t pri;
     std::vector<uint32_t> offs;   // rows minus the base row, increasing; offs[0] == 0
     std::vector<uint32_t> slots;  // each row's cell in the store's pool
@@ -114,7 +114,7 @@ struct Node {
 };
 }  // namespace detail
 
-using detail::Node;
+using detail::Block;
 
 namespace {
 
@@ -131,10 +131,10 @@ uint32_t nextPriority() {
 }
 
 // A lone block whose d is its base row, for the tree functions to place.
-Node* newBlock(int64_t base) { return new Node{base, 0, nullptr, nullptr, nullptr, nullptr, nextPriority(), {}, {}}; }
+Block* newBlock(int64_t base) { return new Block{base, 0, nullptr, nullptr, nullptr, nullptr, nextPriority(), {}, {}}; }
 
 // Growth in steps that end at kBlock, so that full blocks waste nothing.
-void makeRoom(Node* n, size_t more) {
+void makeRoom(Block* n, size_t more) {
     size_t want = n->size() + more;
     if (want <= n->offs.capacity()) return;
     size_t cap = std::min(kBlock, std::max<size_t>({4, want, 2 * n->offs.capacity()}));
@@ -143,7 +143,7 @@ void makeRoom(Node* n, size_t more) {
     n->slots.reserve(cap);
 }
 
-Cell& place(detail::Pool& pool, Node* n, size_t at, int64_t offset) {
+Cell& place(detail::Pool& pool, Block* n, size_t at, int64_t offset) {
     makeRoom(n, 1);
     uint32_t slot = pool.add();
     n->offs.insert(n->offs.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(offset));
@@ -153,7 +153,7 @@ Cell& place(detail::Pool& pool, Node* n, size_t at, int64_t offset) {
 
 // Moves cells [from, end) of `src` onto the end of `dst`; their offsets grow by `shift` (src's
 // base row minus dst's).
-void moveCells(Node* src, size_t from, Node* dst, int64_t shift) {
+void moveCells(Block* src, size_t from, Block* dst, int64_t shift) {
     makeRoom(dst, src->size() - from);
     for (size_t i = from; i < src->size(); ++i) {
         dst->offs.push_back(static_cast<uint32_t>(src->offs[i] + shift));
@@ -163,17 +163,17 @@ void moveCells(Node* src, size_t from, Node* dst, int64_t shift) {
     src->slots.resize(from);
 }
 
-size_t lowerIndex(const Node* n, int64_t offset) {
+size_t lowerIndex(const Block* n, int64_t offset) {
     return static_cast<size_t>(std::lower_bound(n->offs.begin(), n->offs.end(), offset,
                                                 [](uint32_t o, int64_t x) { return o < x; }) -
                                n->offs.begin());
 }
 
 // Deletes a tree's blocks, and their cells if a pool is given; counts the cells.
-void destroy(Node* t, detail::Pool* pool, int64_t& n) {
+void destroy(Block* t, detail::Pool* pool, int64_t& n) {
     while (t) {
         destroy(t->l, pool, n);
-        Node* r = t->r;
+        Block* r = t->r;
         n += static_cast<int64_t>(t->size());
         if (pool)
             for (uint32_t slot : t->slots) pool->release(slot);
@@ -184,10 +184,10 @@ void destroy(Node* t, detail::Pool* pool, int64_t& n) {
 
 // Copies in row order, so that the copy's walks run through memory in order too; the
 // copy's cells are copies in new slots.
-Node* cloneTree(const Node* t, Node*& last, detail::Pool& pool) {
+Block* cloneTree(const Block* t, Block*& last, detail::Pool& pool) {
     if (!t) return nullptr;
-    Node* l = cloneTree(t->l, last, pool);
-    Node* n = new Node{t->d, t->gap, l, nullptr, last, nullptr, t->pri, t->offs, t->slots};
+    Block* l = cloneTree(t->l, last, pool);
+    Block* n = new Block{t->d, t->gap, l, nullptr, last, nullptr, t->pri, t->offs, t->slots};
     for (uint32_t& slot : n->slots) slot = pool.add(pool.at(slot));
     if (last) last->next = n;
     last = n;
@@ -195,17 +195,17 @@ Node* cloneTree(const Node* t, Node*& last, detail::Pool& pool) {
     return n;
 }
 
-void absolute(Node* child, int64_t key) {
+void absolute(Block* child, int64_t key) {
     if (child) child->d += key;
 }
-void relative(Node* child, int64_t key) {
+void relative(Block* child, int64_t key) {
     if (child) child->d -= key;
 }
 
 // The first (last) block of a tree and its base row.
-std::pair<Node*, int64_t> edge(Node* t, bool last) {
+std::pair<Block*, int64_t> edge(Block* t, bool last) {
     int64_t acc = 0;
-    Node* n = nullptr;
+    Block* n = nullptr;
     for (; t; t = last ? t->r : t->l) {
         acc += t->d;
         n = t;
@@ -214,8 +214,8 @@ std::pair<Node*, int64_t> edge(Node* t, bool last) {
 }
 
 // The block of greatest base row <= row, and that base; nullptr if every block lies below.
-std::pair<Node*, int64_t> blockAtOrBefore(Node* t, int64_t row) {
-    Node* best = nullptr;
+std::pair<Block*, int64_t> blockAtOrBefore(Block* t, int64_t row) {
+    Block* best = nullptr;
     int64_t bestBase = 0, acc = 0;
     while (t) {
         int64_t key = acc + t->d;
@@ -232,11 +232,11 @@ std::pair<Node*, int64_t> blockAtOrBefore(Node* t, int64_t row) {
 
 // blockAtOrBefore, trying the tree's hint and the block after it first: lookups row after
 // row in a column cost O(1) each instead of a descent from the root.
-std::pair<Node*, int64_t> blockNear(const detail::Tree& tree, int64_t row) {
-    Node* h = tree.hint;
+std::pair<Block*, int64_t> blockNear(const detail::Tree& tree, int64_t row) {
+    Block* h = tree.hint;
     int64_t base = tree.hintBase;
     for (int step = 0; h && base <= row && step < 2; ++step) {
-        Node* next = h->next;
+        Block* next = h->next;
         int64_t nextBase = next ? base + next->gap : 0;
         if (!next || row < nextBase) {
             tree.hint = h, tree.hintBase = base;
@@ -259,7 +259,7 @@ Cell* cellAt(const detail::Tree* tree, int64_t row) {
 
 // Moves a block's base row, leaving every other block and every cell where they are; the
 // block must stay between its neighbours. Its cells' offsets change by the difference.
-void rebase(Node* n, int64_t oldBase, int64_t newBase) {
+void rebase(Block* n, int64_t oldBase, int64_t newBase) {
     int64_t delta = oldBase - newBase;
     n->d -= delta;
     absolute(n->l, delta);
@@ -270,7 +270,7 @@ void rebase(Node* n, int64_t oldBase, int64_t newBase) {
 }
 
 // Tree only: (base rows < row, base rows >= row).
-std::pair<Node*, Node*> splitTree(Node* t, int64_t row) {
+std::pair<Block*, Block*> splitTree(Block* t, int64_t row) {
     if (!t) return {nullptr, nullptr};
     int64_t key = t->d;
     if (key < row) {
@@ -288,7 +288,7 @@ std::pair<Node*, Node*> splitTree(Node* t, int64_t row) {
 }
 
 // Tree only; every row of a lies above every row of b.
-Node* joinTree(Node* a, Node* b) {
+Block* joinTree(Block* a, Block* b) {
     if (!a) return b;
     if (!b) return a;
     if (a->pri > b->pri) {
@@ -304,7 +304,7 @@ Node* joinTree(Node* a, Node* b) {
 }
 
 // Tree only. n: a lone block whose d is its base row, which t does not hold.
-Node* insertTree(Node* t, Node* n) {
+Block* insertTree(Block* t, Block* n) {
     if (!t) return n;
     if (n->pri > t->pri) {
         auto [a, b] = splitTree(t, n->d);
@@ -315,7 +315,7 @@ Node* insertTree(Node* t, Node* n) {
         return n;
     }
     int64_t key = t->d;
-    Node*& c = n->d < key ? t->l : t->r;
+    Block*& c = n->d < key ? t->l : t->r;
     absolute(c, key);
     c = insertTree(c, n);
     relative(c, key);
@@ -323,9 +323,9 @@ Node* insertTree(Node* t, Node* n) {
 }
 
 // Tree only: the tree without its first block (which the caller keeps).
-Node* dropFirstTree(Node* t) {
-    Node** link = nullptr;
-    Node* m = t;
+Block* dropFirstTree(Block* t) {
+    Block** link = nullptr;
+    Block* m = t;
     while (m->l) {
         link = &m->l;
         m = m->l;
@@ -337,7 +337,7 @@ Node* dropFirstTree(Node* t) {
 }
 
 // Links `n` (at base row `base`) before `after` (at `afterBase`), either may be null.
-void linkBefore(Node* n, int64_t base, Node* after, int64_t afterBase) {
+void linkBefore(Block* n, int64_t base, Block* after, int64_t afterBase) {
     n->next = after;
     if (!after) return;
     after->prev = n;
@@ -347,14 +347,14 @@ void linkBefore(Node* n, int64_t base, Node* after, int64_t afterBase) {
 // Tree and links: a's rows all lie above b's. Blocks meeting at the seam are joined into
 // one when they fit, so that repeated cuts at the same place do not leave the column in
 // ever smaller blocks.
-Node* join(Node* a, Node* b) {
+Block* join(Block* a, Block* b) {
     if (!a || !b) return a ? a : b;
     auto [last, lastBase] = edge(a, true);
     auto [first, firstBase] = edge(b, false);
     if (last->size() + first->size() <= kBlock) {
         moveCells(first, 0, last, firstBase - lastBase);
         b = dropFirstTree(b);
-        Node* after = first->next;
+        Block* after = first->next;
         int64_t afterBase = after ? firstBase + after->gap : 0;
         delete first;
         if (after) after->prev = nullptr;
@@ -366,7 +366,7 @@ Node* join(Node* a, Node* b) {
 }
 
 // Tree and links: (rows < row, rows >= row). A block holding rows on both sides is cut in two.
-std::pair<Node*, Node*> split(Node* t, int64_t row) {
+std::pair<Block*, Block*> split(Block* t, int64_t row) {
     auto [a, b] = splitTree(t, row);
     auto [first, firstBase] = edge(b, false);
     if (first && first->prev) {
@@ -378,13 +378,13 @@ std::pair<Node*, Node*> split(Node* t, int64_t row) {
     size_t j = lowerIndex(last, row - lastBase);
     if (j == last->size()) return {a, b};
     int64_t base = lastBase + last->offs[j];
-    Node* q = newBlock(base);
+    Block* q = newBlock(base);
     moveCells(last, j, q, lastBase - base);
     linkBefore(q, base, first, firstBase);
     return {a, joinTree(q, b)};
 }
 
-void unlink(Node* n) {
+void unlink(Block* n) {
     if (n->prev) n->prev->next = n->next;
     if (n->next) {
         n->next->prev = n->prev;
@@ -393,18 +393,18 @@ void unlink(Node* n) {
 }
 
 // Tree and links: removes the block of this base row.
-Node* eraseBlock(Node* t, int64_t base) {
+Block* eraseBlock(Block* t, int64_t base) {
     if (!t) return nullptr;
     int64_t key = t->d;
     if (key == base) {
         absolute(t->l, key);
         absolute(t->r, key);
-        Node* j = joinTree(t->l, t->r);
+        Block* j = joinTree(t->l, t->r);
         unlink(t);
         delete t;
         return j;
     }
-    Node*& c = base < key ? t->l : t->r;
+    Block*& c = base < key ? t->l : t->r;
     absolute(c, key);
     c = eraseBlock(c, base);
     relative(c, key);
@@ -415,11 +415,11 @@ Node* eraseBlock(Node* t, int64_t base) {
 // O(1) amortised a block.
 class TreeBuilder {
 public:
-    void add(Node* n, int64_t base) {
+    void add(Block* n, int64_t base) {
         // Blocks of lower priority leave the spine: each becomes the right child of the one
         // below it, the last one n's left child. Their parents are final now, so their d can
         // be made relative.
-        Node* left = nullptr;
+        Block* left = nullptr;
         while (!spine_.empty() && spine_.back().first->pri < n->pri) {
             auto [x, xBase] = spine_.back();
             spine_.pop_back();
@@ -432,7 +432,7 @@ public:
         if (!spine_.empty()) spine_.back().first->r = n;
         spine_.push_back({n, base});
     }
-    Node* finish() {
+    Block* finish() {
         if (spine_.empty()) return nullptr;
         for (size_t i = spine_.size(); i-- > 1;) spine_[i].first->d = spine_[i].second - spine_[i - 1].second;
         spine_.front().first->d = spine_.front().second;
@@ -440,11 +440,11 @@ public:
     }
 
 private:
-    std::vector<std::pair<Node*, int64_t>> spine_;  // block, its base row
+    std::vector<std::pair<Block*, int64_t>> spine_;  // block, its base row
 };
 
 // Removes the cells of one block for which pred holds; returns how many went.
-int64_t filterBlock(detail::Pool& pool, Node* n, const std::function<bool(const Cell&)>& pred) {
+int64_t filterBlock(detail::Pool& pool, Block* n, const std::function<bool(const Cell&)>& pred) {
     size_t k = 0;
     for (size_t i = 0; i < n->size(); ++i) {
         if (pred(pool.at(n->slots[i]))) {
@@ -464,13 +464,13 @@ int64_t filterBlock(detail::Pool& pool, Node* n, const std::function<bool(const 
 // Removes the cells pred holds for from a tree whose links are cut at both ends; returns
 // what is left, with neighbouring blocks that fit together joined. Walks the links and
 // builds the tree of the blocks kept as it goes: O(cells), in row order.
-Node* filter(detail::Pool& pool, Node* t, const std::function<bool(const Cell&)>& pred, int64_t& removed) {
+Block* filter(detail::Pool& pool, Block* t, const std::function<bool(const Cell&)>& pred, int64_t& removed) {
     auto [n, base] = edge(t, false);
     TreeBuilder tree;
-    Node* kept = nullptr;
+    Block* kept = nullptr;
     int64_t keptBase = 0;
     while (n) {
-        Node* next = n->next;
+        Block* next = n->next;
         int64_t nextBase = next ? base + next->gap : 0;
         removed += filterBlock(pool, n, pred);
         if (n->size() == 0) {
@@ -501,14 +501,14 @@ Node* filter(detail::Pool& pool, Node* t, const std::function<bool(const Cell&)>
 template <bool Back>
 struct Cursor {
     const detail::Pool* pool = nullptr;
-    Node* n = nullptr;
+    Block* n = nullptr;
     size_t i = 0;
     int64_t base = 0;
     int64_t row = 0;
     int64_t col = 0;
 
     // Forwards: from the first row >= from. Backwards: from the last row <= from.
-    void seek(Node* t, int64_t from) {
+    void seek(Block* t, int64_t from) {
         auto [b, bBase] = blockAtOrBefore(t, from);
         if (Back) {
             if (!b) return;
@@ -608,7 +608,7 @@ void walkMerged(std::vector<Cursor<Back>>& cur, const Rect& rc, Fn& fn) {
 int64_t liftInsideBlock(detail::Tree& tree, int64_t r1, int64_t r2, int64_t lift) {
     auto [b, base] = blockAtOrBefore(tree.root, r1);
     if (!b || base == r1) return -1;
-    Node* next = b->next;
+    Block* next = b->next;
     if (next && base + next->gap <= r2) return -1;
     size_t i = lowerIndex(b, r1 - base), j = lowerIndex(b, r2 + 1 - base);
     for (size_t k = i; k < j; ++k) tree.pool->release(b->slots[k]);
@@ -662,7 +662,7 @@ Tree& Column::own(const std::shared_ptr<Pool>& pool) {
     if (!tree_) {
         tree_ = std::make_shared<Tree>(nullptr, pool);
     } else if (tree_.use_count() > 1) {
-        Node* last = nullptr;
+        Block* last = nullptr;
         auto& p = tree_->pool;
         tree_ = std::make_shared<Tree>(cloneTree(tree_->root, last, *p), p);
     }
@@ -711,18 +711,18 @@ Cell& CellStore::ensure(int64_t r, int64_t c) {
 
 // A new cell at row r, which lies after the block b (at `base`, nullptr: before every block)
 // and before its next one; i is where it goes inside b.
-Cell& CellStore::insert(detail::Tree& tree, detail::Node* b, int64_t base, size_t i, int64_t r) {
-    Node*& root = tree.root;
+Cell& CellStore::insert(detail::Tree& tree, detail::Block* b, int64_t base, size_t i, int64_t r) {
+    Block*& root = tree.root;
     auto& pool = *tree.pool;
     if (b && b->size() < kBlock) return place(pool, b, i, r - base);
     tree.hint = nullptr;  // the blocks change
-    Node* after = b ? b->next : edge(root, false).first;
+    Block* after = b ? b->next : edge(root, false).first;
     int64_t afterBase = !after ? 0 : b ? base + after->gap : edge(root, false).second;
     if (b && i < b->size()) {
         // inside a full block: its upper half becomes a block of its own
         size_t half = kBlock / 2;
         int64_t upperBase = base + b->offs[half];
-        Node* upper = newBlock(upperBase);
+        Block* upper = newBlock(upperBase);
         moveCells(b, half, upper, base - upperBase);
         linkBefore(upper, upperBase, after, afterBase);
         linkBefore(b, base, upper, upperBase);
@@ -734,7 +734,7 @@ Cell& CellStore::insert(detail::Tree& tree, detail::Node* b, int64_t base, size_
         rebase(after, afterBase, r);
         return place(pool, after, 0, 0);
     }
-    Node* n = newBlock(r);
+    Block* n = newBlock(r);
     n->prev = b;
     if (b) linkBefore(b, base, n, r);
     linkBefore(n, r, after, afterBase);
@@ -746,7 +746,7 @@ void CellStore::erase(int64_t r, int64_t c) {
     auto it = columns_.find(cols_.idOf(c));
     if (it == columns_.end()) return;
     auto& tree = it->second.reshape(pool_);
-    Node*& root = tree.root;
+    Block*& root = tree.root;
     auto [b, base] = blockAtOrBefore(root, r);
     if (!b || r - base > b->lastOffset()) return;
     size_t i = lowerIndex(b, r - base);
@@ -819,7 +819,7 @@ void CellStore::eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& 
     int64_t hiId = cols_.idOf(rc.c2);
     while (it != columns_.end() && it->first <= hiId) {
         auto& tree = it->second.reshape(pool_);
-        Node*& root = tree.root;
+        Block*& root = tree.root;
         auto [a, rest] = split(root, rc.r1);
         auto [m, b] = split(rest, rc.r2 + 1);
         int64_t n = 0;
@@ -835,8 +835,8 @@ void CellStore::eraseIf(const Rect& rc, const std::function<bool(const Cell&)>& 
     }
 }
 
-Node* CellStore::cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift) {
-    Node*& root = col.reshape(pool_).root;
+Block* CellStore::cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift) {
+    Block*& root = col.reshape(pool_).root;
     auto [a, rest] = split(root, r1);
     auto [m, b] = split(rest, r2 + 1);
     if (b) b->d -= lift;
@@ -850,7 +850,7 @@ void CellStore::deleteCols(int64_t c1, int64_t c2) {
     auto lo = columns_.lower_bound(cols_.idOf(c1)), hi = columns_.upper_bound(cols_.idOf(c2));
     for (auto it = lo; it != hi; ++it) {
         int64_t n = 0;
-        for (Node* b = edge(it->second.root(), false).first; b; b = b->next) n += static_cast<int64_t>(b->size());
+        for (Block* b = edge(it->second.root(), false).first; b; b = b->next) n += static_cast<int64_t>(b->size());
         count_ -= n;  // the blocks and cells go with the column (or stay with a copy sharing it)
     }
     columns_.erase(lo, hi);
@@ -864,7 +864,7 @@ void CellStore::shiftUp(const Rect& band) {
         int64_t n = liftInsideBlock(it->second.reshape(pool_), band.r1, band.r2, band.rows());
         if (n < 0) {
             n = 0;
-            Node* m = cut(it->second, band.r1, band.r2, band.rows());
+            Block* m = cut(it->second, band.r1, band.r2, band.rows());
             destroy(m, pool_.get(), n);
         }
         count_ -= n;
@@ -879,7 +879,7 @@ void CellStore::shiftLeft(const Rect& band) {
     // own rows there were cut out already (or that held none).
     for (auto it = columns_.lower_bound(cols_.idOf(band.c1)); it != columns_.end();) {
         int64_t c = cols_.logicalOf(it->first);
-        if (Node* m = cut(it->second, band.r1, band.r2, 0)) {
+        if (Block* m = cut(it->second, band.r1, band.r2, 0)) {
             if (c <= band.c2) {
                 int64_t n = 0;
                 destroy(m, pool_.get(), n);
@@ -887,7 +887,7 @@ void CellStore::shiftLeft(const Rect& band) {
             } else {
                 auto& dst = columns_[cols_.idOf(c - k)];
                 auto& to = dst.reshape(pool_);
-                Node*& root = to.root;
+                Block*& root = to.root;
                 auto [a, b] = split(root, band.r1);
                 root = join(join(a, m), b);
             }

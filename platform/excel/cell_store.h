@@ -113,7 +113,7 @@ struct Cell {
 };
 
 namespace detail {
-struct Node;
+struct Block;
 // The cells of a store and of its copies, in slots that never move: a cell keeps its
 // address while others come and go around it, and blocks move between columns without
 // their cells. Slots are numbered from 0; freed ones are reused.
@@ -147,14 +147,14 @@ private:
     uint32_t end_ = 0;  // slots from here on were never handed out
 };
 struct Tree {
-    Node* root = nullptr;
+    Block* root = nullptr;
     std::shared_ptr<Pool> pool;
     // The block the last lookup found and its base row, so that lookups row after row
     // start there instead of at the root; cleared whenever blocks change.
-    mutable Node* hint = nullptr;
+    mutable Block* hint = nullptr;
     mutable int64_t hintBase = 0;
     bool releaseCells = true;  // false: the pool goes with this tree, its cells with it
-    Tree(Node* r, std::shared_ptr<Pool> p) : root(r), pool(std::move(p)) {}
+    Tree(Block* r, std::shared_ptr<Pool> p) : root(r), pool(std::move(p)) {}
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
     ~Tree();
@@ -169,7 +169,7 @@ struct Tree {
 // Copies of a column (a copied sheet) share its tree until one of them changes it.
 class Column {
 public:
-    Node* root() const { return tree_ ? tree_->root : nullptr; }
+    Block* root() const { return tree_ ? tree_->root : nullptr; }
     const Tree* tree() const { return tree_.get(); }
     // The tree to change: this column's own, cloned first while another copy shares it (a
     // new column's cells go into `pool`).
@@ -239,10 +239,10 @@ private:
     void walk(const Rect& rc, Fn&& fn) const;
     template <bool Back, class Fn>
     void walkRow(const Rect& rc, Fn& fn) const;
-    Cell& insert(detail::Tree& tree, detail::Node* b, int64_t base, size_t i, int64_t r);
+    Cell& insert(detail::Tree& tree, detail::Block* b, int64_t base, size_t i, int64_t r);
     // Cuts rows r1..r2 out of the column, moving the rows below up by `lift`;
     // returns the cut cells as a tree of absolute rows.
-    detail::Node* cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift);
+    detail::Block* cut(detail::Column& col, int64_t r1, int64_t r2, int64_t lift);
     Axis cols_;
     Columns columns_;
     int64_t count_ = 0;

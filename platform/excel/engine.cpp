@@ -272,10 +272,10 @@ SheetPtr ChartImpl::deepCopy(const std::u16string& name) {
 
 namespace {
 
-class SheetsImpl : public excel::Sheets, public Node {
+class SheetsImpl : public excel::Sheets, public EngineObject {
 public:
     SheetsImpl(std::weak_ptr<Core> c, std::shared_ptr<WorkbookImpl> wb, bool worksheetsOnly)
-        : Node(std::move(c)), wb_(std::move(wb)), only_(worksheetsOnly) {}
+        : EngineObject(std::move(c)), wb_(std::move(wb)), only_(worksheetsOnly) {}
     int64_t Count() override {
         enter(this, only_ ? "Worksheets.Count" : "Sheets.Count");
         return static_cast<int64_t>(list().size());
@@ -420,9 +420,9 @@ std::shared_ptr<WorkbookImpl> openFile(const std::shared_ptr<Core>& c, const std
     return wb;
 }
 
-class WorkbooksImpl : public excel::Workbooks, public Node {
+class WorkbooksImpl : public excel::Workbooks, public EngineObject {
 public:
-    using Node::Node;
+    using EngineObject::EngineObject;
     int64_t Count() override {
         auto c = enter(this, "Workbooks.Count");
         return static_cast<int64_t>(c->app->books.size());
@@ -468,9 +468,9 @@ public:
     }
 };
 
-class WorksheetFunctionImpl : public excel::WorksheetFunction, public Node {
+class WorksheetFunctionImpl : public excel::WorksheetFunction, public EngineObject {
 public:
-    using Node::Node;
+    using EngineObject::EngineObject;
     double CountA(const RangePtr& r) override {
         enter(this, "WorksheetFunction.CountA");
         auto ri = rangeImpl(r);
@@ -508,9 +508,9 @@ private:
     }
 };
 
-class AutoCorrectImpl : public excel::AutoCorrect, public Node {
+class AutoCorrectImpl : public excel::AutoCorrect, public EngineObject {
 public:
-    using Node::Node;
+    using EngineObject::EngineObject;
     bool ReplaceText() override {
         auto c = enter(this, "AutoCorrect.ReplaceText");
         return c->app->replaceText;
@@ -527,9 +527,9 @@ std::u16string fileNameOf(const std::u16string& path) {
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-class AddInsImpl : public excel::AddIns, public Node {
+class AddInsImpl : public excel::AddIns, public EngineObject {
 public:
-    using Node::Node;
+    using EngineObject::EngineObject;
     int64_t Count() override {
         auto c = enter(this, "AddIns.Count");
         return static_cast<int64_t>(c->app->addIns.size());

@@ -55,10 +55,10 @@ struct Core {
 };
 
 // Base of every engine object: the link to the shared state and the fault check.
-class Node {
+class EngineObject {
 public:
-    explicit Node(std::weak_ptr<Core> core) : core_(std::move(core)) {}
-    virtual ~Node() = default;
+    explicit EngineObject(std::weak_ptr<Core> core) : core_(std::move(core)) {}
+    virtual ~EngineObject() = default;
 
 protected:
     // Every public member calls this first.
@@ -98,9 +98,9 @@ SheetInternal* internal(const SheetPtr& s);
 
 // Sheet members that worksheets and chart sheets share.
 template <class Base>
-class SheetCommon : public Base, public SheetInternal, public Node {
+class SheetCommon : public Base, public SheetInternal, public EngineObject {
 public:
-    using Node::Node;
+    using EngineObject::EngineObject;
     std::u16string Name() override;
     void Name(const std::u16string& v) override;
     long Visible() override;
@@ -231,11 +231,11 @@ private:
     std::map<std::u16string, std::unique_ptr<SheetSource>> others_;
 };
 
-class RangeImpl : public Range, public Node {
+class RangeImpl : public Range, public EngineObject {
 public:
     enum Mode { CellsMode = 0, RowsMode = 1, ColumnsMode = 2 };
     RangeImpl(std::weak_ptr<Core> core, std::shared_ptr<WorksheetImpl> ws, std::vector<Rect> areas, int mode)
-        : Node(std::move(core)), ws_(std::move(ws)), areas_(std::move(areas)), mode_(mode) {}
+        : EngineObject(std::move(core)), ws_(std::move(ws)), areas_(std::move(areas)), mode_(mode) {}
 
     WorksheetPtr Worksheet() override;
     Variant Value() override;
@@ -298,9 +298,9 @@ private:
 };
 std::shared_ptr<RangeImpl> rangeImpl(const RangePtr& r);  // 424 for a foreign or null range
 
-class ShapeImpl : public Shape, public Node {
+class ShapeImpl : public Shape, public EngineObject {
 public:
-    using Node::Node;
+    using EngineObject::EngineObject;
     long Type() override;
     std::u16string Name() override;
     std::shared_ptr<excel::TextFrame> TextFrame() override;
@@ -319,9 +319,9 @@ public:
     bool deleted = false;
 };
 
-class WorkbookImpl : public Workbook, public Node {
+class WorkbookImpl : public Workbook, public EngineObject {
 public:
-    using Node::Node;
+    using EngineObject::EngineObject;
     std::u16string Name() override;
     std::u16string FullName() override;
     SheetPtr ActiveSheet() override;
@@ -351,9 +351,9 @@ public:
 
 class AddInImpl;
 
-class AppImpl : public Application, public Node {
+class AppImpl : public Application, public EngineObject {
 public:
-    using Node::Node;
+    using EngineObject::EngineObject;
     std::u16string Version() override;
     WorkbookPtr ActiveWorkbook() override;
     SheetPtr ActiveSheet() override;
@@ -403,9 +403,9 @@ public:
     std::shared_ptr<office::CommandBars> commandBars;
 };
 
-class AddInImpl : public AddIn, public Node {
+class AddInImpl : public AddIn, public EngineObject {
 public:
-    using Node::Node;
+    using EngineObject::EngineObject;
     std::u16string Name() override;
     std::u16string Title() override;
     std::u16string FullName() override;

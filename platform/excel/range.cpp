@@ -127,9 +127,9 @@ bool wildMatch(std::u16string_view pat, std::u16string_view s, bool matchCase) {
     return p == pat.size();
 }
 
-class AreasImpl : public excel::Areas, public Node {
+class AreasImpl : public excel::Areas, public EngineObject {
 public:
-    AreasImpl(std::weak_ptr<Core> c, std::shared_ptr<RangeImpl> r) : Node(std::move(c)), r_(std::move(r)) {}
+    AreasImpl(std::weak_ptr<Core> c, std::shared_ptr<RangeImpl> r) : EngineObject(std::move(c)), r_(std::move(r)) {}
     int64_t Count() override {
         enter(this, "Areas.Count");
         if (r_->invalid()) raiseError(com::errObjectRequired);
@@ -146,9 +146,9 @@ private:
     std::shared_ptr<RangeImpl> r_;
 };
 
-class InteriorImpl : public excel::Interior, public Node {
+class InteriorImpl : public excel::Interior, public EngineObject {
 public:
-    InteriorImpl(std::weak_ptr<Core> c, std::shared_ptr<RangeImpl> r) : Node(std::move(c)), r_(std::move(r)) {}
+    InteriorImpl(std::weak_ptr<Core> c, std::shared_ptr<RangeImpl> r) : EngineObject(std::move(c)), r_(std::move(r)) {}
     Variant ColorIndex() override {
         enter(this, "Interior.ColorIndex");
         if (r_->invalid()) raiseError(com::errObjectRequired);
@@ -194,9 +194,9 @@ private:
     std::shared_ptr<RangeImpl> r_;
 };
 
-class ValidationImpl : public excel::Validation, public Node {
+class ValidationImpl : public excel::Validation, public EngineObject {
 public:
-    ValidationImpl(std::weak_ptr<Core> c, std::shared_ptr<RangeImpl> r) : Node(std::move(c)), r_(std::move(r)) {}
+    ValidationImpl(std::weak_ptr<Core> c, std::shared_ptr<RangeImpl> r) : EngineObject(std::move(c)), r_(std::move(r)) {}
     void Delete() override {
         enter(this, "Validation.Delete");
         auto& ws = ws_();

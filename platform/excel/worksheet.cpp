@@ -324,9 +324,9 @@ void WorksheetImpl::removeRules(const std::vector<Rect>& areas) {
 
 namespace {
 
-class CharactersImpl : public excel::Characters, public Node {
+class CharactersImpl : public excel::Characters, public EngineObject {
 public:
-    CharactersImpl(std::weak_ptr<Core> c, std::shared_ptr<ShapeImpl> s) : Node(std::move(c)), s_(std::move(s)) {}
+    CharactersImpl(std::weak_ptr<Core> c, std::shared_ptr<ShapeImpl> s) : EngineObject(std::move(c)), s_(std::move(s)) {}
     std::u16string Text() override {
         enter(this, "Characters.Text");
         if (s_->deleted) raiseError(com::errObjectRequired);
@@ -344,9 +344,9 @@ private:
     std::shared_ptr<ShapeImpl> s_;
 };
 
-class TextFrameImpl : public excel::TextFrame, public Node {
+class TextFrameImpl : public excel::TextFrame, public EngineObject {
 public:
-    TextFrameImpl(std::weak_ptr<Core> c, std::shared_ptr<ShapeImpl> s) : Node(std::move(c)), s_(std::move(s)) {}
+    TextFrameImpl(std::weak_ptr<Core> c, std::shared_ptr<ShapeImpl> s) : EngineObject(std::move(c)), s_(std::move(s)) {}
     std::shared_ptr<excel::Characters> Characters() override {
         enter(this, "TextFrame.Characters");
         return std::make_shared<CharactersImpl>(core_, s_);
@@ -356,9 +356,9 @@ private:
     std::shared_ptr<ShapeImpl> s_;
 };
 
-class TextEffectImpl : public excel::TextEffectFormat, public Node {
+class TextEffectImpl : public excel::TextEffectFormat, public EngineObject {
 public:
-    TextEffectImpl(std::weak_ptr<Core> c, std::shared_ptr<ShapeImpl> s) : Node(std::move(c)), s_(std::move(s)) {}
+    TextEffectImpl(std::weak_ptr<Core> c, std::shared_ptr<ShapeImpl> s) : EngineObject(std::move(c)), s_(std::move(s)) {}
     std::u16string Text() override {
         enter(this, "TextEffectFormat.Text");
         if (s_->deleted) raiseError(com::errObjectRequired);
@@ -369,9 +369,9 @@ private:
     std::shared_ptr<ShapeImpl> s_;
 };
 
-class GroupShapesImpl : public excel::GroupShapes, public Node {
+class GroupShapesImpl : public excel::GroupShapes, public EngineObject {
 public:
-    GroupShapesImpl(std::weak_ptr<Core> c, std::shared_ptr<ShapeImpl> s) : Node(std::move(c)), s_(std::move(s)) {}
+    GroupShapesImpl(std::weak_ptr<Core> c, std::shared_ptr<ShapeImpl> s) : EngineObject(std::move(c)), s_(std::move(s)) {}
     int64_t Count() override {
         enter(this, "GroupShapes.Count");
         return static_cast<int64_t>(s_->items.size());
@@ -386,9 +386,9 @@ private:
     std::shared_ptr<ShapeImpl> s_;
 };
 
-class ShapesImpl : public excel::Shapes, public Node {
+class ShapesImpl : public excel::Shapes, public EngineObject {
 public:
-    ShapesImpl(std::weak_ptr<Core> c, std::shared_ptr<WorksheetImpl> ws) : Node(std::move(c)), ws_(std::move(ws)) {}
+    ShapesImpl(std::weak_ptr<Core> c, std::shared_ptr<WorksheetImpl> ws) : EngineObject(std::move(c)), ws_(std::move(ws)) {}
     int64_t Count() override {
         enter(this, "Shapes.Count");
         return static_cast<int64_t>(ws_->shapes.size());
@@ -415,10 +415,10 @@ private:
 
 enum class Kind { Drawing, Pictures, Charts };
 
-class DrawingObjectsImpl : public excel::DrawingObjects, public Node {
+class DrawingObjectsImpl : public excel::DrawingObjects, public EngineObject {
 public:
     DrawingObjectsImpl(std::weak_ptr<Core> c, std::shared_ptr<WorksheetImpl> ws, Kind k)
-        : Node(std::move(c)), ws_(std::move(ws)), kind_(k) {}
+        : EngineObject(std::move(c)), ws_(std::move(ws)), kind_(k) {}
     int64_t Count() override {
         enter(this, member("Count"));
         return std::count_if(ws_->shapes.begin(), ws_->shapes.end(), [&](auto& s) { return matches(*s); });
@@ -451,9 +451,9 @@ private:
     Kind kind_;
 };
 
-class CommentImpl : public excel::Comment, public Node {
+class CommentImpl : public excel::Comment, public EngineObject {
 public:
-    CommentImpl(std::weak_ptr<Core> c, std::shared_ptr<RangeImpl> cell) : Node(std::move(c)), cell_(std::move(cell)) {}
+    CommentImpl(std::weak_ptr<Core> c, std::shared_ptr<RangeImpl> cell) : EngineObject(std::move(c)), cell_(std::move(cell)) {}
     std::u16string Text() override {
         enter(this, "Comment.Text");
         return *find()->comment();
@@ -478,9 +478,9 @@ private:
     std::shared_ptr<RangeImpl> cell_;
 };
 
-class CommentsImpl : public excel::Comments, public Node {
+class CommentsImpl : public excel::Comments, public EngineObject {
 public:
-    CommentsImpl(std::weak_ptr<Core> c, std::shared_ptr<WorksheetImpl> ws) : Node(std::move(c)), ws_(std::move(ws)) {}
+    CommentsImpl(std::weak_ptr<Core> c, std::shared_ptr<WorksheetImpl> ws) : EngineObject(std::move(c)), ws_(std::move(ws)) {}
     int64_t Count() override {
         enter(this, "Comments.Count");
         int64_t n = 0;
