@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/com/variant.h"
@@ -24,6 +23,11 @@ std::optional<std::u16string> entryText(const com::Variant& value);
 // The key under which an entry is counted: its entry text folded by the entries' case rule.
 std::optional<std::u16string> entryKey(const com::Variant& value);
 
+// The key of a text of ASCII characters only, built in `key` without allocating (the same
+// as entryKey's, or empty when entryKey gives nothing); false, and `key` unspecified, for any
+// other value, which entryKey decides.
+bool asciiEntryKey(const com::Variant& value, std::u16string& key);
+
 // One column's entries with their occurrence counts, built in one pass and kept up to date
 // as entries are removed.
 class EntryTally {
@@ -38,13 +42,30 @@ public:
 
     int64_t rows() const { return static_cast<int64_t>(at_.size()); }
     // The entry of row i (1-based), or nullptr for a row the tools pass over.
-    Entry* at(int64_t i) const { return at_[static_cast<std::size_t>(i - 1)]; }
+    Entry* at(int64_t i) {
+        const std::uint32_t e = at_[static_cast<std::size_t>(i - 1)];
+        return e ? &entries_[e - 1] : nullptr;
+    }
     // Occurrences of a value's entry text (0 for a value passed over or not in the column).
-    int64_t count(const com::Variant& value) const;
+    int64_t count(const com::Variant& value);
 
 private:
-    std::unordered_map<std::u16string, Entry> entries_;
-    std::vector<Entry*> at_;
+    // Open addressing over one array of slots, the distinct keys back to back in one text:
+    // a column of a million entries is a few arrays, not a node and a string each, so a
+    // lookup touches one slot and one key instead of a bucket, a node and a heap string.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0;  // index + 1 into entries_; 0 for a free slot
+    };
+    // The entry of a key, added with a count of 0 when new; nullptr when absent and !add.
+    Entry* find(std::u16string_view key, bool add);
+    void grow();
+
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> keyEnd_;  // where entry i's key ends in keys_ (it starts at i-1's end)
+    std::u16string keys_;
+    std::vector<Slot> slots_;           // a power of two long, at most half full
+    std::vector<std::uint32_t> at_;     // entry index + 1 of each row; 0 for none
 };
 
 }  // namespace tv

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/com/text.h"
+
 namespace {
 
+using tv::asciiEntryKey;
 using tv::EntryTally;
 using tv::entryKey;
 using tv::entryText;
@@ -26,6 +29,38 @@ TEST(EntryText, KeysIgnoreCaseBeyondAscii) {
     EXPECT_EQ(entryKey(com::Variant(u"\u0394\u0395\u039B\u03A4\u0391")), entryKey(com::Variant(u"\u03B4\u03B5\u03BB\u03C4\u03B1")));
     EXPECT_EQ(entryKey(com::Variant(u"\U00010400")), entryKey(com::Variant(u"\U00010428")));  // outside the BMP
     EXPECT_NE(entryKey(com::Variant(u"a*")), entryKey(com::Variant(u"abc")));
+}
+
+// The tally's allocation-free path must give entryKey's key for every ASCII text and leave
+// every other value to it.
+TEST(EntryKey, TheAsciiPathAgreesWithTheGeneralOne) {
+    std::vector<std::u16string> texts;
+    const std::u16string alphabet = u" aZ\t~";
+    std::vector<std::u16string> level = {u""};
+    for (int len = 1; len <= 5; ++len) {
+        std::vector<std::u16string> next;
+        for (const auto& t : level)
+            for (char16_t c : alphabet) next.push_back(t + c);
+        texts.insert(texts.end(), next.begin(), next.end());
+        level = std::move(next);
+    }
+    texts.push_back(u"");
+    for (std::size_t n : {254u, 255u, 256u}) {
+        texts.push_back(std::u16string(n, u'Q'));
+        texts.push_back(u"  " + std::u16string(n, u'q') + u"  ");
+    }
+    std::u16string key;
+    for (const auto& t : texts) {
+        ASSERT_TRUE(asciiEntryKey(com::Variant(t), key)) << com::toUtf8(t);
+        const auto general = entryKey(com::Variant(t));
+        // entryKey gives nothing exactly where the tally skips the key: empty or too long
+        const bool skipped = key.empty() || key.size() > tv::kMaxEntryText;
+        EXPECT_EQ(general.has_value(), !skipped) << "[" << com::toUtf8(t) << "]";
+        EXPECT_EQ(general.value_or(key), key) << "[" << com::toUtf8(t) << "]";
+    }
+    for (const com::Variant& other : {com::Variant(u"\u00C4pfel"), com::Variant(u"a\u00A0b"), com::Variant(3.5),
+                                      com::Variant(true), com::Variant(), com::Variant(com::CVErr::NA)})
+        EXPECT_FALSE(asciiEntryKey(other, key));
 }
 
 TEST(EntryTally, CountsOccurrencesAndTheTopmostRow) {
