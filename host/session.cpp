@@ -124,6 +124,14 @@ std::u16string registeredAddIn(const fs::path& module) {
 [[noreturn]] void exitWith(int status, const std::string& message) {
     std::fflush(stdout);
     std::fprintf(stderr, "tallyvane-host: %s\n", message.c_str());
+    // The settings the run made so far are the user's: kept, as a normal end keeps them.
+    try {
+        closeUserRegistry();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tallyvane-host: cannot write the user's registry: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "tallyvane-host: cannot write the user's registry\n");
+    }
     std::fflush(stderr);
     // Nothing more may run: the failure can sit deep inside the add-in's modal loops.
     std::_Exit(status);

@@ -11,6 +11,8 @@ Beside NAME.tvs (see README.md):
                      @DIR@ is the working folder, @SCRIPT@ places the script (else it
                      comes last), @NOSCRIPT@ leaves it out
   NAME.stdin         standard input for the host (else it is closed)
+  NAME.registry      lines that must each appear in the user folder's registry.reg after
+                     the run, however it ended
   NAME.saved*.json   a workbook the script saves under the same file name (`save
                      NAME.saved.json`), compared as JSON
 The script runs from a fresh working folder holding a copy of this folder (without the
@@ -99,6 +101,20 @@ def main():
         for line in (read(base + ".stderr", "") or "").splitlines():
             if line.strip() and line.strip() not in err:
                 failures.append(f"standard error lacks: {line.strip()}")
+
+        kept = read(base + ".registry")
+        if kept is not None:
+            reg = os.path.join(user, "registry.reg")
+            text = ""
+            if os.path.exists(reg):
+                with open(reg, "rb") as f:
+                    raw = f.read()
+                text = raw.decode("utf-16" if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else "utf-8", errors="replace")
+            # Key and value names are the registry's: without case.
+            lines = {l.strip().lower() for l in text.splitlines()}
+            for line in kept.splitlines():
+                if line.strip() and line.strip().lower() not in lines:
+                    failures.append(f"the user's registry.reg lacks: {line.strip()}")
 
         for entry in sorted(os.listdir(folder)):
             if entry.startswith(name + ".saved") and entry.endswith(".json"):

@@ -66,6 +66,8 @@ HRESULT invokeMember(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*
                                      params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)))
         return DISP_E_NONAMEDARGS;
     if (put && named != 1) return DISP_E_PARAMNOTOPTIONAL;
+    // A put's members take its value as the last argument: a put without one never reaches them.
+    if (named > argc) return DISP_E_BADPARAMCOUNT;
     return guarded(ei, [&]() -> HRESULT {
         Call c{flags, {}};
         c.args.reserve(argc);

@@ -160,6 +160,25 @@ TEST(DispatchServer, RefusesWhatItCannotTake) {
               DISP_E_PARAMNOTOPTIONAL);
 }
 
+TEST(DispatchServer, APutWithoutItsValueNeverReachesTheMember) {
+    Served s;
+    const DISPID echo = idOf(s.d, L"Echo");
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS noValue{nullptr, &put, 0, 1};
+    EXCEPINFO ei{};
+    for (WORD flags : {WORD(DISPATCH_PROPERTYPUT), WORD(DISPATCH_PROPERTYPUTREF)}) {
+        EXPECT_EQ(s.d->Invoke(echo, IID_NULL, 0, flags, &noValue, nullptr, &ei, nullptr), DISP_E_BADPARAMCOUNT);
+        bool ran = false;
+        EXPECT_EQ(invokeMember(flags, &noValue, nullptr, nullptr, nullptr, codec(),
+                               [&](Call&) {
+                                   ran = true;
+                                   return Variant();
+                               }),
+                  DISP_E_BADPARAMCOUNT);
+        EXPECT_FALSE(ran);
+    }
+}
+
 TEST(DispatchServer, ByReferenceArgumentsGetTheNewValue) {
     Served s;
     const DISPID twice = idOf(s.d, L"Twice");
