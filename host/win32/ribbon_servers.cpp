@@ -123,7 +123,7 @@ class RibbonUIServer final : public Served<office::win32::IRibbonUI> {
 public:
     explicit RibbonUIServer(std::shared_ptr<office::IRibbonUI> ui)
         : Served(office::win32::IID_IRibbonUI, {u"Invalidate", u"InvalidateControl", u"InvalidateControlMso",
-                                               u"ActivateTab"}),
+                                               u"ActivateTab", u"ActivateTabMso", u"ActivateTabQ"}),
           ui_(std::move(ui)) {}
 
     HRESULT STDMETHODCALLTYPE Invalidate() override {
@@ -132,18 +132,30 @@ public:
     HRESULT STDMETHODCALLTYPE InvalidateControl(BSTR ControlID) override {
         return guarded([&] { ui_->InvalidateControl(com::win32::fromBstr(ControlID)); });
     }
+    HRESULT STDMETHODCALLTYPE InvalidateControlMso(BSTR ControlID) override {
+        return guarded([&] { ui_->InvalidateControlMso(com::win32::fromBstr(ControlID)); });
+    }
+    HRESULT STDMETHODCALLTYPE ActivateTab(BSTR ControlID) override {
+        return guarded([&] { ui_->ActivateTab(com::win32::fromBstr(ControlID)); });
+    }
+    // This application has no built-in tabs to bring forward.
+    HRESULT STDMETHODCALLTYPE ActivateTabMso(BSTR) override { return E_NOTIMPL; }
+    // Every custom tab here is an add-in's own: the namespace adds nothing to the id.
+    HRESULT STDMETHODCALLTYPE ActivateTabQ(BSTR ControlID, BSTR) override { return ActivateTab(ControlID); }
 
 private:
     Variant member(DISPID id, Call& c) override {
+        if (c.isPut()) com::raiseError(com::errNotSupported);
         if (id == 1) {
             ui_->Invalidate();
             return {};
         }
-        if (c.args.size() != 1) com::raiseError(com::win32::errWrongArgCount);
+        if (c.args.size() != (id == 6 ? 2u : 1u)) com::raiseError(com::win32::errWrongArgCount);
         const std::u16string control = c.args[0].toText();
         if (id == 2) ui_->InvalidateControl(control);
         if (id == 3) ui_->InvalidateControlMso(control);
-        if (id == 4) ui_->ActivateTab(control);
+        if (id == 4 || id == 6) ui_->ActivateTab(control);
+        if (id == 5) com::raiseError(com::errNotSupported);
         return {};
     }
     std::shared_ptr<office::IRibbonUI> ui_;

@@ -83,6 +83,10 @@ public:
     HostRibbon() : HostObject(office::win32::IID_IRibbonUI) {}
     HRESULT STDMETHODCALLTYPE Invalidate() override { return ++invalidated, S_OK; }
     HRESULT STDMETHODCALLTYPE InvalidateControl(BSTR id) override { return asked += fromBstr(id) + u";", S_OK; }
+    HRESULT STDMETHODCALLTYPE InvalidateControlMso(BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ActivateTab(BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ActivateTabMso(BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ActivateTabQ(BSTR, BSTR) override { return E_NOTIMPL; }
     int invalidated = 0;
     std::u16string asked;
 };

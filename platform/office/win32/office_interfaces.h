@@ -40,6 +40,10 @@ inline constexpr IID IID_IRibbonUI = {0x000C03A7, 0x0000, 0x0000, {0xC0, 0x00, 0
 struct IRibbonUI : public IDispatch {
     virtual HRESULT STDMETHODCALLTYPE Invalidate() = 0;
     virtual HRESULT STDMETHODCALLTYPE InvalidateControl(BSTR ControlID) = 0;
+    virtual HRESULT STDMETHODCALLTYPE InvalidateControlMso(BSTR ControlID) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ActivateTab(BSTR ControlID) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ActivateTabMso(BSTR ControlID) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ActivateTabQ(BSTR ControlID, BSTR Namespace) = 0;
 };
 
 }  // namespace office::win32
