@@ -232,23 +232,29 @@ std::vector<std::u16string> memberNames(const std::u16string& clsid, const CLSID
 class CustomArray {
 public:
     explicit CustomArray(const com::Args& args) {
-        sa_ = SafeArrayCreateVector(VT_VARIANT, 1, static_cast<ULONG>(args.size()));
-        if (!sa_) throw std::bad_alloc();
+        // Owned from its creation: a value that cannot be converted must not leak it.
+        std::unique_ptr<SAFEARRAY, Destroy> owned(SafeArrayCreateVector(VT_VARIANT, 1, static_cast<ULONG>(args.size())));
+        if (!owned) throw std::bad_alloc();
         for (LONG i = 0; i < static_cast<LONG>(args.size()); ++i) {
             com::win32::VariantHolder v;
             com::win32::toVariant(args[static_cast<size_t>(i)], v.get(), win32::hostCodec());
             LONG at = i + 1;
-            SafeArrayPutElement(sa_, &at, v.get());
+            SafeArrayPutElement(owned.get(), &at, v.get());
         }
+        sa_ = owned.release();
     }
     ~CustomArray() {
         if (sa_) SafeArrayDestroy(sa_);
     }
     CustomArray(const CustomArray&) = delete;
     CustomArray& operator=(const CustomArray&) = delete;
+    // By SAFEARRAY**, as IDTExtensibility2 takes it: whatever it holds at the end is destroyed.
     SAFEARRAY** get() { return &sa_; }
 
 private:
+    struct Destroy {
+        void operator()(SAFEARRAY* a) const { SafeArrayDestroy(a); }
+    };
     SAFEARRAY* sa_ = nullptr;
 };
 
@@ -265,10 +271,6 @@ public:
             table_.add(n, [this, n](com::Args& a) {
                 return com::win32::invoke(disp_.get(), ids_, n, com::win32::Access::Method, a, win32::hostCodec());
             });
-    }
-    ~ComAddin() override {
-        if (rx_) rx_->Release();
-        if (ext_) ext_->Release();
     }
 
     void OnConnection(const com::ObjectPtr& Application, int ConnectMode, const com::ObjectPtr& AddInInst,
@@ -311,8 +313,12 @@ private:
     static void check(HRESULT hr, const char* what) {
         if (FAILED(hr)) com::raiseError(com::errAppDefined, com::fromUtf8(std::string(what) + " failed with " + hex(hr)));
     }
-    office::win32::IDTExtensibility2* ext_;
-    office::win32::IRibbonExtensibility* rx_;
+    struct Release {
+        void operator()(IUnknown* p) const { p->Release(); }
+    };
+    // Owned from the first line of the constructor: a table that cannot be built leaks neither.
+    std::unique_ptr<office::win32::IDTExtensibility2, Release> ext_;
+    std::unique_ptr<office::win32::IRibbonExtensibility, Release> rx_;
     DispatchRef disp_;
     com::win32::DispIdCache ids_;
     com::Dispatch table_;
