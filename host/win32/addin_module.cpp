@@ -7,6 +7,8 @@
 #include <ole2.h>
 #include <oleauto.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -128,6 +130,141 @@ struct UserRegistry {
     hive::Tree before;   // HKEY_CURRENT_USER before the file was imported
     bool open = false;
 } g_registry;
+
+// Where the add-in keeps the user's settings (the language, its web addresses).
+constexpr char16_t kAddinSettingsKey[] = u"Software\\Microsoft\\QVS_TLVNZR30";
+
+// A key path below HKEY_CURRENT_USER, by its names.
+using KeyPath = std::vector<std::u16string>;
+
+KeyPath pathOf(const std::u16string& text) {
+    KeyPath out;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = text.find(u'\\', from);
+        auto part = text.substr(from, at == std::u16string::npos ? std::u16string::npos : at - from);
+        if (!part.empty()) out.push_back(std::move(part));
+        if (at == std::u16string::npos) return out;
+        from = at + 1;
+    }
+}
+
+std::u16string textOf(const KeyPath& path) {
+    std::u16string out;
+    for (const auto& p : path) out += (out.empty() ? u"" : u"\\") + p;
+    return out;
+}
+
+hive::KeyPtr at(const hive::KeyPtr& root, const KeyPath& path) {
+    hive::KeyPtr k = root;
+    for (const auto& p : path)
+        if (!k || !(k = hive::child(*k, p))) return nullptr;
+    return k;
+}
+
+std::optional<std::u16string> textValue(const hive::KeyPtr& k, const char16_t* name = u"") {
+    const hive::Value* v = k ? hive::findValue(*k, name) : nullptr;
+    if (!v || v->type != REG_SZ) return std::nullopt;
+    std::u16string s(v->data.size() / 2, u'\0');
+    std::memcpy(s.data(), v->data.data(), s.size() * 2);
+    while (!s.empty() && s.back() == u'\0') s.pop_back();
+    return s;
+}
+
+void copyInto(const hive::Key& from, const hive::KeyPtr& into) {
+    for (const auto& v : from.values) hive::setValue(*into, v.name, v.type, v.data);
+    for (const auto& c : from.children) copyInto(*c, hive::addChild(into, c->name));
+}
+
+// Only the keys at these paths (and the path to them) of root.
+hive::KeyPtr within(const hive::KeyPtr& root, const std::vector<KeyPath>& scopes) {
+    auto out = std::make_shared<hive::Key>();
+    out->name = root->name;
+    for (const auto& path : scopes) {
+        auto from = at(root, path);
+        if (!from) continue;
+        hive::KeyPtr k = out;
+        for (const auto& p : path) {
+            auto next = hive::child(*k, p);
+            k = next ? next : hive::addChild(k, p);
+        }
+        copyInto(*from, k);
+    }
+    return out;
+}
+
+void collectNamed(const hive::Key& k, KeyPath& path, std::vector<KeyPath>& out) {
+    if (!path.empty() && (!k.values.empty() || k.children.empty())) {
+        out.push_back(path);
+        return;
+    }
+    for (const auto& c : k.children) {
+        path.push_back(c->name);
+        collectNamed(*c, path, out);
+        path.pop_back();
+    }
+}
+
+// The keys the run's registry file is about: those the file names, the add-in list, the add-in's
+// settings, and the classes of the add-ins listed in any of the trees (their ProgIDs, class
+// ids and type libraries). Nothing else of the user's registry is exported or put back.
+std::vector<KeyPath> scopes(const std::vector<const hive::Tree*>& trees) {
+    std::vector<KeyPath> out;
+    KeyPath path;
+    collectNamed(*g_registry.brought.user, path, out);
+    const KeyPath addins = pathOf(office::kAddInsKey);
+    out.push_back(addins);
+    out.push_back(pathOf(kAddinSettingsKey));
+    const KeyPath classes{u"Software", u"Classes"};
+    auto classKey = [&](const hive::Tree& t, std::u16string rest) { return at(t.user, pathOf(textOf(classes) + u"\\" + rest)); };
+    for (const auto* t : trees) {
+        auto list = at(t->user, addins);
+        if (!list) continue;
+        for (const auto& a : list->children) {
+            out.push_back(pathOf(textOf(classes) + u"\\" + a->name));
+            for (const auto* u : trees) {
+                auto clsid = textValue(classKey(*u, a->name + u"\\CLSID"));
+                if (!clsid) continue;
+                out.push_back(pathOf(textOf(classes) + u"\\CLSID\\" + *clsid));
+                if (auto lib = textValue(classKey(*u, u"CLSID\\" + *clsid + u"\\TypeLib")))
+                    out.push_back(pathOf(textOf(classes) + u"\\TypeLib\\" + *lib));
+            }
+        }
+    }
+    // Each key once, and none below another: a key is exported and put back with all it holds.
+    std::vector<std::pair<std::u16string, KeyPath>> keyed;
+    for (auto& p : out) keyed.emplace_back(com::asciiLower(textOf(p)) + u"\\", std::move(p));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<KeyPath> kept;
+    std::u16string last;
+    for (auto& [key, p] : keyed) {
+        if (!last.empty() && key.compare(0, last.size(), last) == 0) continue;
+        last = key;
+        kept.push_back(std::move(p));
+    }
+    return kept;
+}
+
+// HKEY_CURRENT_USER as it was before the import, at each of these keys.
+void putBack(const std::vector<KeyPath>& keys, const hive::Tree& before) {
+    for (const auto& path : keys) {
+        const auto text = textOf(path);
+        RegDeleteTreeW(HKEY_CURRENT_USER, wide(text));
+        auto was = at(before.user, path);
+        if (!was) continue;
+        HKEY h = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, wide(text), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &h, nullptr) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot restore the key " + com::toUtf8(text));
+        try {
+            writeTree(h, *was);
+        } catch (...) {
+            RegCloseKey(h);
+            throw;
+        }
+        RegCloseKey(h);
+    }
+}
 
 // ---------------------------------------------------------------- modules and objects
 
@@ -430,13 +567,18 @@ void openUserRegistry(const std::filesystem::path& dir) {
 
 void closeUserRegistry() {
     if (!g_registry.open) return;
+    g_registry.open = false;  // once, however the run ends
     hive::Tree now;
     readTree(HKEY_CURRENT_USER, now.user);
+    const auto keys = scopes({&now, &g_registry.before, &g_registry.brought});
     hive::Tree out;
     out.machine = g_registry.brought.machine;  // the user cannot write the machine's keys: as brought
-    out.user = keptUserKeys(*now.user, *g_registry.before.user, *g_registry.brought.user);
-    if (!hive::writeFileAtomically(g_registry.file, hive::exportText(out)))
-        throw std::runtime_error("cannot write " + g_registry.file.string());
+    out.user = keptUserKeys(*within(now.user, keys), *within(g_registry.before.user, keys),
+                            *g_registry.brought.user);
+    const bool written = hive::writeFileAtomically(g_registry.file, hive::exportText(out));
+    // The real registry is the user's beyond this run: what the import and the run changed goes.
+    putBack(keys, g_registry.before);
+    if (!written) throw std::runtime_error("cannot write " + g_registry.file.string());
 }
 
 std::shared_ptr<AddinModule> openAddinModule(const std::filesystem::path& file) {
