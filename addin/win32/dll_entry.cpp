@@ -13,6 +13,7 @@
 
 #include "addin/button_sink.h"
 #include "addin/connect.h"
+#include "addin/language_menu.h"
 #include "addin/registration.h"
 #include "platform/com/error.h"
 #include "platform/com/win32/class_factory.h"
@@ -20,6 +21,7 @@
 #include "platform/office/addin_interfaces.h"
 #include "platform/office/win32/addin_server.h"
 #include "platform/office/win32/button_events_sink.h"
+#include "platform/office/win32/picture.h"
 #include "platform/office/win32/ribbon_objects.h"
 
 namespace {
@@ -97,7 +99,7 @@ bool answers(IDispatch* d, const wchar_t* name) {
     return SUCCEEDED(d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
 }
 
-// The ribbon's objects, and the object model over the application's IDispatch. A range the
+// The ribbon's objects and pictures, and the object model over the application's IDispatch. A range the
 // application passes to a method (WordCount(Range("A1:B2"))) comes in as a range, which the
 // methods take as their text.
 const com::win32::ObjectCodec& codec() {
@@ -107,7 +109,14 @@ const com::win32::ObjectCodec& codec() {
             if (d && answers(d, L"Address") && answers(d, L"Cells")) return excel::win32::proxyOver<excel::Range>(d);
             return excel::win32::clientCodec().fromDispatch(d);
         };
-        return office::win32::addinCodec(std::move(model));
+        com::win32::ObjectCodec addin = office::win32::addinCodec(std::move(model));
+        // The ribbon's image callbacks answer a picture, which the application takes as IPictureDisp.
+        addin.toDispatch = [others = addin.toDispatch](const com::ObjectPtr& o) -> IDispatch* {
+            if (auto picture = std::dynamic_pointer_cast<tv::StdPicture>(o))
+                return office::win32::pictureOfDib(picture->bitmap());
+            return others(o);
+        };
+        return addin;
     }();
     return c;
 }

@@ -13,11 +13,21 @@
 
 #include "addin/button_sink.h"
 #include "addin/connect.h"
+#include "addin/language_menu.h"
 #include "addin/registration.h"
+#include "host/win32/ribbon_servers.h"
 #include "platform/com/error.h"
 #include "platform/com/text.h"
+#include "platform/com/win32/dispatch_server.h"
 #include "platform/com/win32/variant_convert.h"
+#include "platform/excel/engine.h"
+#include "platform/excel/win32/model_server.h"
+#include "platform/office/com_addins.h"
+#include "platform/office/command_bars.h"
+#include "platform/office/ribbon.h"
 #include "platform/office/win32/office_interfaces.h"
+#include "platform/office/win32/picture.h"
+#include "resources/builtin_resources.h"
 
 namespace {
 
@@ -315,6 +325,82 @@ TEST_F(Module, SinkAnswersTheButtonEventsAndRefusesWhatIsNoButton) {
     SysFreeString(ei.bstrSource);
     SysFreeString(ei.bstrDescription);
     SysFreeString(ei.bstrHelpFile);
+}
+
+// The ribbon's image callbacks, called by name with the application's ribbon control as the
+// application calls them, answer an OLE bitmap picture of the resource's size, which the
+// application's side takes as a picture. Nothing of either side is left afterwards.
+TEST_F(Module, ImageCallbacksAnswerABitmapPictureOfTheResource) {
+    tv::ensureBuiltInResources();  // this program's copy of the module's bitmaps, to compare with
+    const long before = com::win32::objectsAlive();
+    auto engine = excel::Engine::create(u"16.0");
+    engine->setCommandBars(office::CommandBars::create());
+    engine->setCOMAddIns(std::make_shared<office::COMAddIns>());
+    engine->newWorkbook(u"Book1");
+    {
+        Ref<IUnknown> obj;
+        obj.p = create(Connect::kClsid);
+        ASSERT_NE(obj.p, nullptr);
+        Ref<office::win32::IDTExtensibility2> ext;
+        Ref<IDispatch> disp;
+        ASSERT_EQ(obj->QueryInterface(IID_IDTExtensibility2, reinterpret_cast<void**>(ext.out())), S_OK);
+        ASSERT_EQ(obj->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(disp.out())), S_OK);
+        IDispatch* app = excel::win32::serveApplication(engine->application());
+        ASSERT_EQ(ext->OnConnection(app, 0, nullptr, nullptr), S_OK);
+        app->Release();  // the add-in holds its own reference
+
+        struct Case {
+            const wchar_t* callback;
+            const char16_t* control;
+            int resource;
+        };
+        for (const Case c : {Case{L"setDefImageOnButton", u"btnHi_62", 102},
+                             Case{L"setDefImageOnButton", u"btnUpdateLanguageList_68", 112},
+                             Case{L"setDefaultLanguageImage", u"mnuLanguage_60", 101}}) {
+            SCOPED_TRACE(com::toUtf8(c.control));
+            const auto resource = tv::loadResPicture(c.resource);
+            LPOLESTR names[] = {const_cast<LPOLESTR>(c.callback)};
+            DISPID id = DISPID_UNKNOWN;
+            ASSERT_EQ(disp->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+            com::win32::VariantHolder arg;
+            com::win32::toVariant(com::Variant(std::make_shared<office::IRibbonControl>(c.control, u"", nullptr)),
+                                  arg.get(), host::win32::hostCodec());
+            DISPPARAMS params{arg.get(), nullptr, 1, 0};
+            EXCEPINFO ei{};
+            com::win32::VariantHolder result;
+            ASSERT_EQ(disp->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.get(), &ei,
+                                   nullptr),
+                      S_OK)
+                << com::toUtf8(fromBstr(ei.bstrDescription));
+            ASSERT_EQ(result.get()->vt, VT_DISPATCH);
+            ASSERT_NE(result.get()->pdispVal, nullptr);
+
+            Ref<IPictureDisp> picture;
+            EXPECT_EQ(result.get()->pdispVal->QueryInterface(IID_IPictureDisp, reinterpret_cast<void**>(picture.out())),
+                      S_OK);
+            Ref<IPicture> pic;
+            ASSERT_EQ(result.get()->pdispVal->QueryInterface(IID_IPicture, reinterpret_cast<void**>(pic.out())), S_OK);
+            SHORT type = 0;
+            EXPECT_EQ(pic->get_Type(&type), S_OK);
+            EXPECT_EQ(type, PICTYPE_BITMAP);
+            OLE_HANDLE handle = 0;
+            ASSERT_EQ(pic->get_Handle(&handle), S_OK);
+            BITMAP bm{};
+            ASSERT_NE(GetObjectW(reinterpret_cast<HGDIOBJ>(static_cast<UINT_PTR>(handle)), sizeof bm, &bm), 0);
+            EXPECT_EQ(bm.bmWidth, resource->Width());
+            EXPECT_EQ(bm.bmHeight, resource->Height());
+
+            // The application's side reads it as a picture of that size.
+            const auto seen = std::dynamic_pointer_cast<office::win32::PictureRef>(
+                com::win32::fromVariant(*result.get(), host::win32::hostCodec()).asObject());
+            ASSERT_NE(seen, nullptr);
+            EXPECT_EQ(seen->Width(), resource->Width());
+            EXPECT_EQ(seen->Height(), resource->Height());
+        }
+        EXPECT_EQ(ext->OnDisconnection(0, nullptr), S_OK);
+    }
+    EXPECT_EQ(canUnloadNow(), S_OK) << "the module's objects are all released";
+    EXPECT_EQ(com::win32::objectsAlive(), before) << "the application's objects and controls are all released";
 }
 
 TEST_F(Module, UnloadsOnlyWhenTheLastObjectIsGone) {

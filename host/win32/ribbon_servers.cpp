@@ -9,6 +9,7 @@
 #include "platform/excel/win32/model_server.h"
 #include "platform/office/ribbon.h"
 #include "platform/office/win32/office_interfaces.h"
+#include "platform/office/win32/picture.h"
 
 namespace host::win32 {
 
@@ -171,7 +172,10 @@ const com::win32::ObjectCodec& hostCodec() {
             if (auto ui = std::dynamic_pointer_cast<office::IRibbonUI>(o)) return new RibbonUIServer(std::move(ui));
             return excel::win32::serverCodec().toDispatch(o);
         },
-        [](IDispatch* d) { return excel::win32::serverCodec().fromDispatch(d); }};
+        [](IDispatch* d) -> com::ObjectPtr {
+            if (auto picture = office::win32::pictureFrom(d)) return picture;  // a getImage answer
+            return excel::win32::serverCodec().fromDispatch(d);
+        }};
     return c;
 }
 
