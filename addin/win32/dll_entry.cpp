@@ -132,8 +132,13 @@ com::win32::ClassFactory g_sinkFactory([]() -> IUnknown* {
     auto sink = std::make_shared<cbTLVN30_QVS>();
     return office::win32::ButtonEventsSink::create(
         [sink](const com::Variant& ctrl, bool& cancel) {
-            auto button =
-                ctrl.isObject() ? std::dynamic_pointer_cast<office::CommandBarButton>(ctrl.asObject()) : nullptr;
+            // The application's button comes in untyped, as any IDispatch does: typed here.
+            std::shared_ptr<office::CommandBarButton> button;
+            if (ctrl.isObject()) {
+                IDispatch* d = excel::win32::dispatchOf(ctrl.asObject());
+                button = d ? excel::win32::proxyOver<office::CommandBarButton>(d)
+                           : std::dynamic_pointer_cast<office::CommandBarButton>(ctrl.asObject());
+            }
             if (!button) com::raiseError(com::errTypeMismatch);
             sink->cbBtn_Click(button, cancel);
         },

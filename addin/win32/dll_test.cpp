@@ -327,6 +327,47 @@ TEST_F(Module, SinkAnswersTheButtonEventsAndRefusesWhatIsNoButton) {
     SysFreeString(ei.bstrHelpFile);
 }
 
+// A sink made through COM takes the button the application hands to Click as a button (it
+// comes in as any IDispatch does) and answers as the menu's own sinks do: the click is the
+// add-in's, so CancelDefault comes back set. Before it was typed, every click raised 13.
+TEST_F(Module, SinkTakesTheApplicationsButtonAsAButton) {
+    const long before = com::win32::objectsAlive();
+    {
+        auto bars = office::CommandBars::create();
+        auto button = bars->Item(com::Variant(1.0))->Controls()->Add(com::Variant(static_cast<double>(office::msoControlButton)));
+        button->Tag(u"not a menu command");
+        Ref<IDispatch> served;
+        served.p = excel::win32::serverCodec().toDispatch(button);
+        ASSERT_NE(served.p, nullptr);
+
+        Ref<IUnknown> obj;
+        obj.p = create(cbTLVN30_QVS::kClsid);
+        ASSERT_NE(obj.p, nullptr);
+        Ref<IDispatch> events;
+        ASSERT_EQ(obj->QueryInterface(office::win32::DIID_CommandBarButtonEvents, reinterpret_cast<void**>(events.out())),
+                  S_OK);
+        VARIANT args[2];
+        VARIANT_BOOL cancel = VARIANT_FALSE;
+        VariantInit(&args[0]);
+        args[0].vt = VT_BOOL | VT_BYREF;
+        args[0].pboolVal = &cancel;
+        VariantInit(&args[1]);
+        args[1].vt = VT_DISPATCH;
+        args[1].pdispVal = served.p;
+        DISPPARAMS params{args, nullptr, 2, 0};
+        EXCEPINFO ei{};
+        EXPECT_EQ(events->Invoke(office::win32::kDispidClick, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                                 nullptr, &ei, nullptr),
+                  S_OK)
+            << com::toUtf8(fromBstr(ei.bstrDescription));
+        EXPECT_EQ(cancel, VARIANT_TRUE);
+        SysFreeString(ei.bstrSource);
+        SysFreeString(ei.bstrDescription);
+        SysFreeString(ei.bstrHelpFile);
+    }
+    EXPECT_EQ(com::win32::objectsAlive(), before);
+}
+
 // The ribbon's image callbacks, called by name with the application's ribbon control as the
 // application calls them, answer an OLE bitmap picture of the resource's size, which the
 // application's side takes as a picture. Nothing of either side is left afterwards.

@@ -833,6 +833,11 @@ std::shared_ptr<excel::Shape> proxyOver<excel::Shape>(IDispatch* d) {
     return typed<ShapeProxy>(held(d));
 }
 
+template <>
+std::shared_ptr<office::CommandBarButton> proxyOver<office::CommandBarButton>(IDispatch* d) {
+    return std::dynamic_pointer_cast<office::CommandBarButton>(controlOf(held(d)));
+}
+
 std::shared_ptr<excel::Application> applicationOver(IDispatch* app) {
     if (!app) return nullptr;
     return proxyFor<ApplicationProxy>(DispatchRef(app));

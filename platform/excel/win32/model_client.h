@@ -11,6 +11,10 @@
 #include "platform/com/win32/variant_convert.h"
 #include "platform/excel/excel.h"
 
+namespace office {
+class CommandBarButton;
+}
+
 namespace excel::win32 {
 
 // The application behind app (which gets a reference of its own). Null for null.
@@ -35,5 +39,7 @@ template <> std::shared_ptr<excel::Sheet> proxyOver<excel::Sheet>(IDispatch* d);
 template <> std::shared_ptr<excel::Worksheet> proxyOver<excel::Worksheet>(IDispatch* d);
 template <> std::shared_ptr<excel::Range> proxyOver<excel::Range>(IDispatch* d);
 template <> std::shared_ptr<excel::Shape> proxyOver<excel::Shape>(IDispatch* d);
+// A button's proxy; null for a pop-up or anything without a control's Type.
+template <> std::shared_ptr<office::CommandBarButton> proxyOver<office::CommandBarButton>(IDispatch* d);
 
 }  // namespace excel::win32
