@@ -99,9 +99,9 @@ bool answers(IDispatch* d, const wchar_t* name) {
     return SUCCEEDED(d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
 }
 
-// The ribbon's objects and pictures, and the object model over the application's IDispatch. A range the
-// application passes to a method (WordCount(Range("A1:B2"))) comes in as a range, which the
-// methods take as their text.
+// The ribbon's objects and pictures, and the object model over the application's IDispatch. A
+// range the application passes to a method (WordCount(Range("A1:B2"))) comes in as a range,
+// which the methods take as their text.
 const com::win32::ObjectCodec& codec() {
     static const com::win32::ObjectCodec c = [] {
         com::win32::ObjectCodec model = excel::win32::clientCodec();
@@ -110,7 +110,7 @@ const com::win32::ObjectCodec& codec() {
             return excel::win32::clientCodec().fromDispatch(d);
         };
         com::win32::ObjectCodec addin = office::win32::addinCodec(std::move(model));
-        // The ribbon's image callbacks answer a picture, which the application takes as IPictureDisp.
+        // The image callbacks answer a picture; the application takes it as an IPictureDisp.
         addin.toDispatch = [others = addin.toDispatch](const com::ObjectPtr& o) -> IDispatch* {
             if (auto picture = std::dynamic_pointer_cast<tv::StdPicture>(o))
                 return office::win32::pictureOfDib(picture->bitmap());
