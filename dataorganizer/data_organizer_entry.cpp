@@ -111,9 +111,7 @@ PageWrite question(std::u16string text) { return caption(&F::lblDOHeader1to4, st
 PageWrite help(std::u16string text) { return caption(&F::lblDO1to4Help, std::move(text)); }
 
 tv::PageLayout casePage(const char16_t* example, const char16_t* helpText, const char16_t* questionText) {
-    return {tv::pageWrites(tv::shortConfirmationPage(), visible(&F::lblCaseEx, true),
-                           caption(&F::lblCaseEx, std::u16string(u"Example : \r\n") + example), help(helpText),
-                           visible(&F::frmDOOptions, false), tv::hiddenCheckBoxes(), question(questionText)),
+    return {tv::exampleConfirmationWrites(std::u16string(u"Example : \r\n") + example, helpText, questionText),
             readSelectedCells};
 }
 

@@ -57,6 +57,14 @@ std::span<const PageWrite> hiddenCheckBoxes() {
     return writes;
 }
 
+PageWrites exampleConfirmationWrites(std::u16string example, std::u16string help, std::u16string question,
+                                     std::span<const PageWrite> extra) {
+    return pageWrites(shortConfirmationPage(), visible(&frmMain::lblCaseEx, true), extra,
+                      caption(&frmMain::lblCaseEx, std::move(example)), caption(&frmMain::lblDO1to4Help, std::move(help)),
+                      visible(&frmMain::frmDOOptions, false), hiddenCheckBoxes(),
+                      caption(&frmMain::lblDOHeader1to4, std::move(question)));
+}
+
 PageWrites readSelectedCellCount(long notARange) {
     auto app = state().xlApp;
     if (!app) com::raiseError(com::errObjectRequired);

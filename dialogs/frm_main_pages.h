@@ -148,6 +148,11 @@ std::span<const PageWrite> shortConfirmationPage();
 // the page's three check boxes hidden (charts only, whole sheet, white spaces).
 std::span<const PageWrite> hiddenCheckBoxes();
 
+// The writes of a shortened confirmation page with its example, help and question (extra
+// writes go after the example is shown), its options and check boxes hidden.
+PageWrites exampleConfirmationWrites(std::u16string example, std::u16string help, std::u16string question,
+                                     std::span<const PageWrite> extra = {});
+
 // A read for the confirmation page: the selected cells' count beside "Selected Cells :". A
 // selection that is no range of cells (a shape, a chart) raises notARange, which ends the
 // entry; 424 without the host's application.

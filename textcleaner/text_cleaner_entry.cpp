@@ -24,11 +24,7 @@ PageWrites readSelectedCells(const frmMain&) { return tv::readSelectedCellCount(
 // Tools 1-8: the example, help and question of a shortened confirmation page.
 tv::PageLayout confirmationPage(std::u16string example, const char16_t* help, const char16_t* question,
                                 std::span<const PageWrite> extra = {}) {
-    return {tv::pageWrites(tv::shortConfirmationPage(), visible(&F::lblCaseEx, true), extra,
-                           caption(&F::lblCaseEx, std::move(example)), caption(&F::lblDO1to4Help, help),
-                           visible(&F::frmDOOptions, false), tv::hiddenCheckBoxes(),
-                           caption(&F::lblDOHeader1to4, question)),
-            readSelectedCells};
+    return {tv::exampleConfirmationWrites(std::move(example), help, question, extra), readSelectedCells};
 }
 
 // The user-defined set and the non-printable switch below it.

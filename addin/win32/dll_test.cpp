@@ -300,6 +300,26 @@ TEST_F(Module, ConnectIsOneIdentityWithTheTypeLibrarysDispids) {
     SysFreeString(xml);
 }
 
+// Click(Ctrl, ByRef CancelDefault) on a button-events sink, as a button's connection point
+// calls it.
+HRESULT click(IDispatch* events, const VARIANT& ctrl, VARIANT_BOOL& cancel, EXCEPINFO& ei) {
+    VARIANT args[2];
+    VariantInit(&args[0]);
+    args[0].vt = VT_BOOL | VT_BYREF;
+    args[0].pboolVal = &cancel;
+    args[1] = ctrl;
+    DISPPARAMS params{args, nullptr, 2, 0};
+    return events->Invoke(office::win32::kDispidClick, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
+                          &ei, nullptr);
+}
+
+void clear(EXCEPINFO& ei) {
+    SysFreeString(ei.bstrSource);
+    SysFreeString(ei.bstrDescription);
+    SysFreeString(ei.bstrHelpFile);
+    ei = EXCEPINFO{};
+}
+
 TEST_F(Module, SinkAnswersTheButtonEventsAndRefusesWhatIsNoButton) {
     Ref<IUnknown> obj;
     obj.p = create(cbTLVN30_QVS::kClsid);
@@ -308,23 +328,15 @@ TEST_F(Module, SinkAnswersTheButtonEventsAndRefusesWhatIsNoButton) {
     ASSERT_EQ(obj->QueryInterface(office::win32::DIID_CommandBarButtonEvents, reinterpret_cast<void**>(events.out())),
               S_OK);
     // Click(Ctrl, ByRef CancelDefault) with a Ctrl that is not a command-bar button.
-    VARIANT args[2];
+    VARIANT ctrl;
+    VariantInit(&ctrl);
+    ctrl.vt = VT_I4;
+    ctrl.lVal = 5;
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    VariantInit(&args[0]);
-    args[0].vt = VT_BOOL | VT_BYREF;
-    args[0].pboolVal = &cancel;
-    VariantInit(&args[1]);
-    args[1].vt = VT_I4;
-    args[1].lVal = 5;
-    DISPPARAMS params{args, nullptr, 2, 0};
     EXCEPINFO ei{};
-    EXPECT_EQ(events->Invoke(office::win32::kDispidClick, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
-                             nullptr, &ei, nullptr),
-              DISP_E_EXCEPTION);
+    EXPECT_EQ(click(events.p, ctrl, cancel, ei), DISP_E_EXCEPTION);
     EXPECT_EQ(static_cast<unsigned long>(ei.scode), 0x800A0000ul | com::errTypeMismatch);
-    SysFreeString(ei.bstrSource);
-    SysFreeString(ei.bstrDescription);
-    SysFreeString(ei.bstrHelpFile);
+    clear(ei);
 }
 
 // A sink made through COM takes the button the application hands to Click as a button (it
@@ -346,24 +358,15 @@ TEST_F(Module, SinkTakesTheApplicationsButtonAsAButton) {
         Ref<IDispatch> events;
         ASSERT_EQ(obj->QueryInterface(office::win32::DIID_CommandBarButtonEvents, reinterpret_cast<void**>(events.out())),
                   S_OK);
-        VARIANT args[2];
+        VARIANT ctrl;
+        VariantInit(&ctrl);
+        ctrl.vt = VT_DISPATCH;
+        ctrl.pdispVal = served.p;
         VARIANT_BOOL cancel = VARIANT_FALSE;
-        VariantInit(&args[0]);
-        args[0].vt = VT_BOOL | VT_BYREF;
-        args[0].pboolVal = &cancel;
-        VariantInit(&args[1]);
-        args[1].vt = VT_DISPATCH;
-        args[1].pdispVal = served.p;
-        DISPPARAMS params{args, nullptr, 2, 0};
         EXCEPINFO ei{};
-        EXPECT_EQ(events->Invoke(office::win32::kDispidClick, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
-                                 nullptr, &ei, nullptr),
-                  S_OK)
-            << com::toUtf8(fromBstr(ei.bstrDescription));
+        EXPECT_EQ(click(events.p, ctrl, cancel, ei), S_OK) << com::toUtf8(fromBstr(ei.bstrDescription));
         EXPECT_EQ(cancel, VARIANT_TRUE);
-        SysFreeString(ei.bstrSource);
-        SysFreeString(ei.bstrDescription);
-        SysFreeString(ei.bstrHelpFile);
+        clear(ei);
     }
     EXPECT_EQ(com::win32::objectsAlive(), before);
 }
