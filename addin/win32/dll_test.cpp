@@ -216,6 +216,16 @@ protected:
         return made;
     }
 
+    // A button-events sink made through the module's class, as its events interface; null
+    // when either step fails.
+    static IDispatch* sinkEvents() {
+        Ref<IUnknown> obj;
+        obj.p = create(cbTLVN30_QVS::kClsid);
+        IDispatch* events = nullptr;
+        if (obj.p) obj->QueryInterface(office::win32::DIID_CommandBarButtonEvents, reinterpret_cast<void**>(&events));
+        return events;
+    }
+
     static inline HMODULE dll = nullptr;
     static inline HRESULT(STDAPICALLTYPE* getClassObject)(REFCLSID, REFIID, void**) = nullptr;
     static inline HRESULT(STDAPICALLTYPE* canUnloadNow)() = nullptr;
@@ -321,12 +331,9 @@ void clear(EXCEPINFO& ei) {
 }
 
 TEST_F(Module, SinkAnswersTheButtonEventsAndRefusesWhatIsNoButton) {
-    Ref<IUnknown> obj;
-    obj.p = create(cbTLVN30_QVS::kClsid);
-    ASSERT_NE(obj.p, nullptr);
     Ref<IDispatch> events;
-    ASSERT_EQ(obj->QueryInterface(office::win32::DIID_CommandBarButtonEvents, reinterpret_cast<void**>(events.out())),
-              S_OK);
+    events.p = sinkEvents();
+    ASSERT_NE(events.p, nullptr);
     // Click(Ctrl, ByRef CancelDefault) with a Ctrl that is not a command-bar button.
     VARIANT ctrl;
     VariantInit(&ctrl);
@@ -352,12 +359,9 @@ TEST_F(Module, SinkTakesTheApplicationsButtonAsAButton) {
         served.p = excel::win32::serverCodec().toDispatch(button);
         ASSERT_NE(served.p, nullptr);
 
-        Ref<IUnknown> obj;
-        obj.p = create(cbTLVN30_QVS::kClsid);
-        ASSERT_NE(obj.p, nullptr);
         Ref<IDispatch> events;
-        ASSERT_EQ(obj->QueryInterface(office::win32::DIID_CommandBarButtonEvents, reinterpret_cast<void**>(events.out())),
-                  S_OK);
+        events.p = sinkEvents();
+        ASSERT_NE(events.p, nullptr);
         VARIANT ctrl;
         VariantInit(&ctrl);
         ctrl.vt = VT_DISPATCH;
